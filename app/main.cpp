@@ -1,0 +1,3 @@
+#include "shell/process_start.h"
+
+int main() { return gf_processStart(); }

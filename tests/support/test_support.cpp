@@ -1,0 +1,89 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testing_support {
+
+TempFolder::TempFolder()
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = std::filesystem::temp_directory_path() /
+                         ("morvane-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = std::filesystem::canonical(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ProgramFolders::ProgramFolders()
+    : work_(root_.path() / "work"), roaming_(root_.path() / "roaming"),
+      local_(root_.path() / "local"), previousWorkingFolder_(std::filesystem::current_path())
+{
+    std::filesystem::create_directories(work_ / "docs");
+    std::filesystem::create_directories(roaming_);
+    std::filesystem::create_directories(local_);
+    std::filesystem::create_directories(root_.path() / "run");
+    setenv("XDG_CONFIG_HOME", roaming_.c_str(), 1);
+    setenv("XDG_DATA_HOME", local_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_.path() / "run").c_str(), 1);
+    std::filesystem::current_path(work_);
+}
+
+ProgramFolders::~ProgramFolders()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previousWorkingFolder_, ignored);
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::vector<std::string> readLines(const std::filesystem::path& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace testing_support

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the test binaries.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A working folder with docs/ and temporary application-data folders (XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_RUNTIME_DIR set to folders inside it); the process works in it until the
+// object goes. Each test runs in its own process, so changing the environment is safe.
+class ProgramFolders {
+public:
+    ProgramFolders();
+    ~ProgramFolders();
+    const std::filesystem::path& work() const { return work_; }
+    const std::filesystem::path& roaming() const { return roaming_; }
+    const std::filesystem::path& local() const { return local_; }
+    const std::filesystem::path& root() const { return root_.path(); }
+
+private:
+    TempFolder root_;
+    std::filesystem::path work_, roaming_, local_;
+    std::filesystem::path previousWorkingFolder_;
+};
+
+// Waits until the condition holds or the timeout passes; true when it held.
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& content);
+// The lines of a text file without their CR LF line ends.
+std::vector<std::string> readLines(const std::filesystem::path& path);
+
+} // namespace testing_support
