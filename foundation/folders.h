@@ -1,0 +1,90 @@
+#pragma once
+// The program's folders and files, and the constant tables read by the engine and the livery scan.
+// Paths are relative to the working folder unless they say otherwise.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+#include "refdata/aircraft_category.h"
+
+namespace paths {
+
+using std::filesystem::path;
+
+extern const path airports;
+extern const path mySimaddon;
+extern const path myThirdparty;
+extern const path learned;
+extern const path learnedStock;
+extern const path learnedSimaddon;
+extern const path learnedThirdparty;
+extern const path learned2024;
+extern const path learned2024Stock;
+extern const path learned2024Simaddon;
+extern const path learned2024Thirdparty;
+extern const path mySimaddon2024;
+extern const path myThirdparty2024;
+extern const path myParkAirports;
+
+extern const path input;
+extern const path myRegcodes;
+extern const path airportsMsfsName; // a file name inside input
+
+extern const path output;
+extern const path outputInfo;
+extern const path outputErrors;
+extern const path liveriesScanned;
+extern const path airportsScanLog;
+extern const path aircraftCfgWithNoFltsimSection;
+extern const path airlineModelConversions;
+extern const path liveriesSkippedOnPriority;
+extern const path inlineRegcodes;
+extern const path invalidAirlineCodes;
+extern const path invalidAircraftCodes;
+extern const path fixes;
+extern const path invalidAircraftCfgFiles;
+extern const path incompleteFltsimSections;
+
+extern const path callsign2ObjectId;
+extern const path tblo;
+extern const path fsBase;
+extern const path docs;
+extern const path versionJson;
+extern const path installNewVersion;
+
+// Single names, joined by their users to the simulator's package folder or the roaming folder.
+extern const path community;
+extern const path official;
+extern const path official2024;
+extern const path insideSystems;
+
+// Absolute: the folder "Morvane" in the roaming application-data folder and the settings file.
+// Looked up once, at the first call: a later change of the user's folders is not noticed.
+const path& appDataFolder();
+const path& settingsFile();
+
+} // namespace paths
+
+// The current path of a shell folder (CSIDL_APPDATA, CSIDL_LOCAL_APPDATA), empty on failure.
+std::filesystem::path gf_shellFolder(int csidl);
+
+// Durations in traffic ticks (10 ms); pitches in degrees, negative is nose up.
+extern const std::array<int32_t, categoryCount> categoryFlareTicks;
+extern const std::array<int32_t, categoryCount> categoryTouchdownTicks;
+extern const std::array<int32_t, categoryCount> categoryRotationTicks;
+extern const std::array<int32_t, categoryCount> categoryClimbPitchTicks;
+extern const std::array<double, categoryCount> categoryRotationPitch;
+extern const std::array<double, categoryCount> categoryClimbPitch;
+
+// The category's entry of a per-category table; std::out_of_range outside 0..5.
+template <typename T>
+T gf_categoryValue(const std::array<T, categoryCount>& table, AircraftCategory category)
+{
+    return table.at(static_cast<std::size_t>(category));
+}
+
+// Base container of an aircraft of the simulator's own fleet -> its ICAO type code.
+extern const std::unordered_map<std::string, std::string> defaultAircraftTypes;
