@@ -1,0 +1,3 @@
+#include "shell/window_state.h"
+
+WindowState windowState;

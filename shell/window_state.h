@@ -1,0 +1,19 @@
+#pragma once
+// The main window's display record: what the painted panels show. Other threads store values
+// here and invalidate a band; only the window thread paints.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct WindowState {
+    // Guards the status line and the panel texts that other threads replace.
+    std::mutex statusMutex;
+    std::string message;
+    std::string error;
+    int32_t statusClock = 0;
+    int32_t messageShownAt = 0;
+};
+
+extern WindowState windowState;
