@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/settings_store.h"
+#include "foundation/text_utils.h"
 
 #include <algorithm>
 
@@ -246,6 +247,14 @@ void gf_showIntValue(const EditIntParameter& item)
     if (!ui::gf_controlExists(item.controlId))
         return;
     ui::gf_setText(item.controlId, fmt::format("{}", item.current.load()));
+    ui::gf_invalidate(settingsArea);
+}
+
+void gf_showFloatValue(const EditFloatParameter& item)
+{
+    if (!ui::gf_controlExists(item.controlId))
+        return;
+    ui::gf_setText(item.controlId, gf_numberText(item.current));
     ui::gf_invalidate(settingsArea);
 }
 

@@ -162,7 +162,9 @@ public:
 // mark and current and saves the item; true when toggled.
 bool gf_onCheckboxClick(ui::ControlId id, CheckboxParameter& item);
 
-// The value display: writes the item's current value into its field (an integer in decimal, a
-// text as it is) and has the settings area repainted. Any thread: the window layer never waits.
+// The value display: writes the item's current value into its field (an integer in decimal, the
+// float without decimals when whole, else with one, a text as it is) and has the settings area
+// repainted. Any thread: the window layer never waits.
 void gf_showIntValue(const EditIntParameter& item);
+void gf_showFloatValue(const EditFloatParameter& item);
 void gf_showStringValue(const EditStringParameter& item);

@@ -1,5 +1,6 @@
 #include "foundation/settings_load.h"
 
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/settings_keys.h"
@@ -58,15 +59,6 @@ Version lf_versionFromText(const std::string& text)
     return version;
 }
 
-void lf_writeDocument(const pugi::xml_document& document)
-{
-    const auto file = paths::settingsFile().string();
-    if (gf_writeSettingsFile(document))
-        gf_log(fmt::format("\"{}\" saved", file));
-    else
-        gf_log(fmt::format("could not save to \"{}\"", file));
-}
-
 // Keeps an unloadable file as parameters0.xml before it is replaced; false when that failed.
 bool lf_keepUnloadableFile()
 {
@@ -107,7 +99,7 @@ void lf_createWithDefaults(const ParameterLists& lists, SettingsFileState state)
     }
     if (state == SettingsFileState::Unloadable && !lf_keepUnloadableFile())
         return;
-    lf_writeDocument(document);
+    gf_saveXmlDocument(document, paths::settingsFile());
 }
 
 void lf_loadFromDocument(const ParameterLists& lists, pugi::xml_document& document)
@@ -148,7 +140,7 @@ void lf_loadFromDocument(const ParameterLists& lists, pugi::xml_document& docume
             gf_appendParameterElement(parameters, item.name, item.get());
         gf_showStringValue(item);
     }
-    lf_writeDocument(document);
+    gf_saveXmlDocument(document, paths::settingsFile());
 }
 
 // The number the file holds for the key, before any clamping; nothing when the file or the

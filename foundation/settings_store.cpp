@@ -1,6 +1,7 @@
 #include "foundation/settings_store.h"
 
 #include "foundation/clock.h"
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/settings_keys.h"
@@ -75,7 +76,7 @@ std::optional<std::string> lf_readMetaInfo(const pugi::xml_document& document,
     const auto info = lf_selectFirst(document, gf_metaXPath(item.name));
     if (!info)
         return std::nullopt;
-    return std::string(info.attribute("value").as_string());
+    return gf_attributeText(info, "value");
 }
 
 } // namespace
@@ -90,13 +91,13 @@ pugi::xml_node gf_findParameter(const pugi::xml_node& document, std::string_view
     return lf_selectFirst(document, gf_parameterXPath(key));
 }
 
-bool gf_parameterFlag(const pugi::xml_node& entry) { return entry.attribute("value").as_bool(); }
+bool gf_parameterFlag(const pugi::xml_node& entry) { return gf_attributeBool(entry, "value"); }
 
 int32_t gf_parameterInt(const pugi::xml_node& entry) { return entry.attribute("value").as_int(); }
 
 std::string gf_parameterText(const pugi::xml_node& entry)
 {
-    return entry.attribute("value").as_string();
+    return gf_attributeText(entry, "value");
 }
 
 bool gf_appendParameterElement(pugi::xml_node parent, std::string_view name,
