@@ -5,6 +5,7 @@
 #include "shell/exit_restart.h"
 #include "shell/startup_worker.h"
 #include "shell/status_line.h"
+#include "shell/window_position.h"
 
 #include <fmt/format.h>
 
@@ -13,6 +14,8 @@ namespace {
 // The last steps of a final exit, once the exit worker has stopped the other workers.
 void lf_finalWindowSteps()
 {
+    if (const auto outer = ui::gf_windowRect())
+        gf_saveWindowPosition(*outer);
     gf_closeLog();
     ui::gf_quit(0);
 }

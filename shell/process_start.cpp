@@ -1,6 +1,7 @@
 #include "shell/process_start.h"
 
 #include "foundation/folders.h"
+#include "foundation/settings_keys.h"
 #include "foundation/log.h"
 #include "platform/system/instance_lock.h"
 #include "platform/ui/window.h"
@@ -8,6 +9,7 @@
 #include "shell/exit_restart.h"
 #include "shell/main_window.h"
 #include "shell/startup_worker.h"
+#include "shell/window_position.h"
 
 #include <cstdio>
 #include <exception>
@@ -21,7 +23,8 @@ MainWindowHandler mainWindowHandler;
 
 bool initInstance(std::string_view title)
 {
-    const ui::WindowSpec spec{std::string(title), 400, 20};
+    gf_loadWindowPosition();
+    const ui::WindowSpec spec{std::string(title), MAIN_WINDOW_X.current, MAIN_WINDOW_Y.current};
     return ui::gf_createMainWindow(spec, mainWindowHandler);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/folders.h"
+#include "foundation/settings_load.h"
 #include "shell/exit_restart.h"
 
 #include <filesystem>
@@ -34,6 +35,7 @@ void lf_startUpMRVN()
     ++workerCount;
     try {
         lf_checkProgramFolder();
+        gf_registerAndLoadParameters();
     } catch (...) {
         gf_reportException("lf_startUpMRVN");
     }
