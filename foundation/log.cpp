@@ -24,13 +24,27 @@ std::filesystem::path lf_generation(const std::filesystem::path& file, std::stri
     return file.parent_path() / name;
 }
 
+// Line ends are CR LF, as a text-mode stream writes them on the program's home platform; a line
+// end inside a text becomes CR LF the same way.
+void lf_writeText(std::string_view text)
+{
+    char previous = '\0';
+    for (const char c : text) {
+        if (c == '\n' && previous != '\r')
+            g_logFile.put('\r');
+        g_logFile.put(c);
+        previous = c;
+    }
+}
+
 void lf_writeLine(std::string_view prefix, std::string_view text)
 {
     const std::lock_guard lock(g_logMutex);
     if (!g_logFile.is_open())
         return;
-    // Line ends are CR LF as the program's files have them on its home platform.
-    g_logFile << prefix << text << "\r\n";
+    g_logFile << prefix;
+    lf_writeText(text);
+    g_logFile << "\r\n";
     g_logFile.flush();
 }
 

@@ -33,6 +33,8 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone)
 {
     ChildProcess first(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor([&] { return logHas("(utc) Morvane version 10.8.2 for MSFS 2020/2024"); }));
+    // The first instance's start-up has written what it writes before it waits.
+    ASSERT_TRUE(waitFor([&] { return logHas("PROGRAM_VERSION=10.8.2"); }));
     const std::string firstLog = readFile(folders.work() / "Log.txt");
 
     ChildProcess second(MORVANE_EXECUTABLE, folders.work());

@@ -50,7 +50,7 @@ TEST(Log, LinesOutsideTheOpenLogAreDropped)
     const std::string content = readFile("Log.txt");
     EXPECT_EQ(content.find("before the open"), std::string::npos);
     EXPECT_EQ(content.find("after the close"), std::string::npos);
-    EXPECT_NE(content.find("\r\n===> \r\n          indented\r\ntwo\nlines\r\n"), std::string::npos);
+    EXPECT_NE(content.find("\r\n===> \r\n          indented\r\ntwo\r\nlines\r\n"), std::string::npos);
 }
 
 TEST(Log, LinesFromTwoThreadsNeverMix)
