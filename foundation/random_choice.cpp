@@ -1,0 +1,45 @@
+#include "foundation/random_choice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+
+namespace {
+
+std::atomic<bool> g_randomEnabled{true};
+
+std::mt19937& lf_generator()
+{
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return generator;
+}
+
+} // namespace
+
+bool gf_randomEnabled() { return g_randomEnabled.load(std::memory_order_relaxed); }
+
+void gf_setRandomEnabled(bool enabled)
+{
+    g_randomEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+int64_t gf_randomIndex(int64_t count)
+{
+    if (!gf_randomEnabled() || count < 2)
+        return 0;
+    return static_cast<int64_t>(lf_generator()()) % count;
+}
+
+void gf_shuffleIfRandom(std::vector<std::string>& list)
+{
+    if (!gf_randomEnabled() || list.size() < 2)
+        return;
+    std::shuffle(list.begin(), list.end(), lf_generator());
+}
+
+double gf_randomJitter(double value, double percent)
+{
+    const double offset = percent > 0.0 ? value * percent / 100.0 : 0.0;
+    const uint32_t draw = lf_generator()();
+    return draw % 2 == 1 ? value - offset : value + offset;
+}
