@@ -85,7 +85,8 @@ ReaderThread::ReaderThread(UdpReader& reader, void (*body)(int), int port)
 
 ReaderThread::~ReaderThread()
 {
-    reader_.requestStop();
+    if (!ended_.load())
+        reader_.requestStop();
     thread_.join();
 }
 

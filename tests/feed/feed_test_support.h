@@ -40,7 +40,8 @@ void gf_sendDatagram(uint16_t port, std::string_view datagram);
 // Lines of Log.txt in the working folder that contain the text.
 std::vector<std::string> gf_logLinesWith(std::string_view text);
 
-// Runs a reader's thread body on its own thread; the destructor stops the reader and joins.
+// Runs a reader's thread body on its own thread; the destructor stops the reader unless its
+// thread has ended, and joins.
 class ReaderThread {
 public:
     ReaderThread(UdpReader& reader, void (*body)(int), int port);
