@@ -6,15 +6,19 @@
 
 void gf_splitTrafficFields(std::string_view text, std::vector<std::string_view>& fields)
 {
+    // One pass over the characters: the fields are short, so a search call per field would cost
+    // more than it saves.
     fields.clear();
-    std::size_t start = 0;
-    for (std::size_t comma = text.find(','); comma != std::string_view::npos;
-         comma = text.find(',', start)) {
-        fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    for (const char* c = start; c != end; ++c) {
+        if (*c != ',')
+            continue;
+        fields.emplace_back(start, static_cast<std::size_t>(c - start));
+        start = c + 1;
     }
-    if (start < text.size())
-        fields.push_back(text.substr(start));
+    if (start != end)
+        fields.emplace_back(start, static_cast<std::size_t>(end - start));
 }
 
 std::optional<double> gf_readNumberField(std::string_view field)
