@@ -2,6 +2,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,15 @@ std::size_t lf_queued()
     return g_trafficQueue.size();
 }
 
+// Waits until the reader has handled a line with that callsign, the last one sent in a test.
+bool lf_handled(std::string_view callsign)
+{
+    return waitFor([&] {
+        const std::lock_guard lock(g_trafficMutex);
+        return !g_trafficQueue.empty() && g_trafficQueue.back().callsign == callsign;
+    });
+}
+
 // Real readers on free ports of 127.0.0.1, logging into a temporary working folder.
 class UdpReaders : public testing::Test {
 protected:
@@ -62,10 +72,9 @@ TEST_F(UdpReaders, QueuesATrafficLineAndIgnoresVehicles)
     EXPECT_EQ(windowState.weatherLamp.load(), FeedLamp::Receiving);
     gf_sendDatagram(port, TrafficLine().set(9, "FOLLOW VEH").text());
     gf_sendDatagram(port, TrafficLine().text());
-    ASSERT_TRUE(waitFor([] { return trafficReader.receivedCount.load() == 2; }));
+    ASSERT_TRUE(lf_handled("DLH4AB"));
+    EXPECT_EQ(trafficReader.receivedCount.load(), 2);
     EXPECT_EQ(lf_queued(), 1u);
-    const std::lock_guard lock(g_trafficMutex);
-    EXPECT_EQ(g_trafficQueue.front().callsign, "DLH4AB");
     EXPECT_EQ(gf_logLinesWith("          Traffic Reader connected").size(), 1u);
 }
 
@@ -89,7 +98,8 @@ TEST_F(UdpReaders, HandlesARepeatedDatagramOnceWhenRealTrafficRunsElsewhere)
         gf_sendDatagram(readerPort, line);
         gf_sendDatagram(readerPort, line);
         gf_sendDatagram(readerPort, TrafficLine().set(9, "LAST1").text());
-        ASSERT_TRUE(waitFor([] { return trafficReader.receivedCount.load() == 3; }));
+        ASSERT_TRUE(lf_handled("LAST1"));
+        EXPECT_EQ(trafficReader.receivedCount.load(), 3);
         EXPECT_EQ(lf_queued(), onThisPc ? 3u : 2u);
         ASSERT_TRUE(reader.stop());
         windowState.trafficLamp = FeedLamp::Stopped;
@@ -143,7 +153,7 @@ TEST_F(UdpReaders, FeedResetDuringTheStopDoesNotKeepTheReaderRunning)
     ReaderThread again(trafficReader, gf_trafficReaderThread, port);
     ASSERT_TRUE(receiving(windowState.trafficLamp));
     gf_sendDatagram(port, TrafficLine().text());
-    EXPECT_TRUE(waitFor([] { return lf_queued() == 1; }));
+    EXPECT_TRUE(lf_handled("DLH4AB"));
 }
 
 TEST_F(UdpReaders, PortInUseEndsTheReaderWithTheBindError)
