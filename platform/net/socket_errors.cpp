@@ -38,6 +38,8 @@ int lf_bsdNumber(int errnoValue)
     case ENETRESET: return 52;
     case ECONNABORTED: return 53;
     case ECONNRESET: return 54;
+    // Sending on a connection the peer has closed: Winsock reports the reset.
+    case EPIPE: return 54;
     case ENOBUFS: return 55;
     case EISCONN: return 56;
     case ENOTCONN: return 57;
