@@ -107,13 +107,24 @@ ParkAirportFix lf_parkAirportFix()
             currentParkAirport.elevation};
 }
 
+void lf_logException(const std::exception& error)
+{
+    gf_log(fmt::format("exception in processLine: {}", error.what()));
+}
+
 } // namespace
 
 void TrafficReader::onDatagram()
 {
     if (currentDatagram.find(" VEH") != std::string_view::npos)
         return;
-    gf_splitTrafficFields(currentDatagram, fields);
+    // A line of very many fields grows the list; a failure to grow it drops only this line.
+    try {
+        gf_splitTrafficFields(currentDatagram, fields);
+    } catch (const std::exception& error) {
+        lf_logException(error);
+        return;
+    }
     processLine();
 }
 
@@ -124,7 +135,7 @@ void TrafficReader::processLine()
         if (parseLine(line))
             queue(line);
     } catch (const std::exception& error) {
-        gf_log(fmt::format("exception in processLine: {}", error.what()));
+        lf_logException(error);
     }
 }
 

@@ -156,6 +156,21 @@ TEST_F(UdpReaders, FeedResetDuringTheStopDoesNotKeepTheReaderRunning)
     EXPECT_TRUE(lf_handled("DLH4AB"));
 }
 
+// The one test on the program's own traffic port; another program holding it skips the test.
+TEST_F(UdpReaders, TrafficPortQueuesALine)
+{
+    {
+        net::UdpSocket probe;
+        ASSERT_EQ(probe.open(), 0);
+        if (probe.bind(net::loopbackAddress, trafficPort) != 0)
+            GTEST_SKIP() << "port 49005 is in use";
+    }
+    ReaderThread reader(trafficReader, gf_trafficReaderThread, trafficPort);
+    ASSERT_TRUE(receiving(windowState.trafficLamp));
+    gf_sendDatagram(trafficPort, TrafficLine().text());
+    EXPECT_TRUE(lf_handled("DLH4AB"));
+}
+
 TEST_F(UdpReaders, PortInUseEndsTheReaderWithTheBindError)
 {
     net::UdpSocket holder;
