@@ -1,12 +1,11 @@
 #include "foundation/random_choice.h"
 
+#include "foundation/settings_keys.h"
+
 #include <algorithm>
-#include <atomic>
 #include <random>
 
 namespace {
-
-std::atomic<bool> g_randomEnabled{true};
 
 std::mt19937& lf_generator()
 {
@@ -16,12 +15,7 @@ std::mt19937& lf_generator()
 
 } // namespace
 
-bool gf_randomEnabled() { return g_randomEnabled.load(std::memory_order_relaxed); }
-
-void gf_setRandomEnabled(bool enabled)
-{
-    g_randomEnabled.store(enabled, std::memory_order_relaxed);
-}
+bool gf_randomEnabled() { return RANDOM.current.load(std::memory_order_relaxed); }
 
 int64_t gf_randomIndex(int64_t count)
 {

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-// Whether the RANDOM setting is on (default on).
+// Whether the RANDOM setting is on.
 bool gf_randomEnabled();
-void gf_setRandomEnabled(bool enabled);
 
 // An index in 0..count-1; 0 without a draw when RANDOM is off or count is below 2.
 int64_t gf_randomIndex(int64_t count);

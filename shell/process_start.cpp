@@ -1,13 +1,69 @@
 #include "shell/process_start.h"
 
+#include "foundation/folders.h"
+#include "foundation/settings_keys.h"
 #include "foundation/log.h"
 #include "platform/system/instance_lock.h"
+#include "platform/ui/window.h"
+#include "shell/app_messages.h"
+#include "shell/exit_restart.h"
+#include "shell/main_window.h"
+#include "shell/startup_worker.h"
+#include "shell/window_position.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+namespace {
+
+constexpr int startFailed = 1;
+
+MainWindowHandler mainWindowHandler;
+
+bool initInstance(std::string_view title)
+{
+    gf_loadWindowPosition();
+    const ui::WindowSpec spec{std::string(title), MAIN_WINDOW_X.current, MAIN_WINDOW_Y.current};
+    return ui::gf_createMainWindow(spec, mainWindowHandler);
+}
+
+// On this platform the application-data folder itself may be missing on a fresh account.
+void lf_createAppDataFolder()
+{
+    const auto& folder = paths::appDataFolder();
+    if (!std::filesystem::exists(folder))
+        std::filesystem::create_directories(folder);
+}
+
+int lf_runApplication()
+{
+    if (!initInstance("Morvane")) {
+        gf_log("initInstance failed");
+        std::fputs("Morvane: the main window cannot be created\n", stderr);
+        return startFailed;
+    }
+    lf_createAppDataFolder();
+    ui::gf_post(app_messages::startUp);
+    const int code = ui::gf_runMessageLoop();
+    gf_stopStartUpWorker();
+    gf_joinExitWorker();
+    ui::gf_destroyMainWindow();
+    return code;
+}
+
+} // namespace
 
 int gf_processStart()
 {
     if (!gf_acquireInstanceLock("Local\\$Morvane$"))
         return -1;
-    gf_openLog();
-    gf_closeLog();
-    return 0;
+    try {
+        gf_openLog();
+        return lf_runApplication();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Morvane: %s\n", error.what());
+        gf_log(error.what());
+        return startFailed;
+    }
 }

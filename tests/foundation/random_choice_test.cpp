@@ -1,4 +1,5 @@
 #include "foundation/random_choice.h"
+#include "foundation/settings_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 class RandomChoice : public testing::Test {
 protected:
-    void TearDown() override { gf_setRandomEnabled(true); }
+    void TearDown() override { RANDOM.current = true; }
 };
 
 // Enough draws that a value missing from them by chance is beyond belief.
@@ -29,7 +30,7 @@ TEST_F(RandomChoice, IndexIsZeroWhenOffOrForFewerThanTwo)
         {true, 1},  {true, 0},  {true, -5},
     };
     for (const auto& c : cases) {
-        gf_setRandomEnabled(c.random);
+        RANDOM.current = c.random;
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(gf_randomIndex(c.count), 0) << c.random << " " << c.count;
     }
@@ -56,14 +57,14 @@ TEST_F(RandomChoice, IndexCoversTheWholeRange)
 TEST_F(RandomChoice, ShuffleOnlyWhenOnAndWithTwoOrMore)
 {
     const std::vector<std::string> original{"A320", "B738", "A21N", "B77W", "E190", "CRJ9"};
-    gf_setRandomEnabled(false);
+    RANDOM.current = false;
     for (int i = 0; i < 20; ++i) {
         std::vector<std::string> list = original;
         gf_shuffleIfRandom(list);
         ASSERT_EQ(list, original);
     }
 
-    gf_setRandomEnabled(true);
+    RANDOM.current = true;
     for (std::vector<std::string> small : {std::vector<std::string>{},
                                            std::vector<std::string>{"A320"}}) {
         const auto before = small;
@@ -94,7 +95,7 @@ TEST_F(RandomChoice, JitterLowersOrRaisesByThePercentWhateverRandomSays)
         {8.0, 2.5, {7.8, 8.2}},
     };
     for (const bool random : {true, false}) {
-        gf_setRandomEnabled(random);
+        RANDOM.current = random;
         for (const auto& c : cases) {
             std::set<double> seen;
             for (int i = 0; i < draws; ++i)

@@ -1,0 +1,31 @@
+#pragma once
+// The stand-in simulator's scenario file, named by MORVANE_SIMULATOR in a run of the program:
+//
+// {
+//   "family": "2020",                 "2020" (OPEN as "KittyHawk") or "2024" ("SunRise")
+//   "version": [1, 37, 19, 0],        the application version of the OPEN record
+//   "secondMs": 1000,                 milliseconds of one simulator second
+//   "frameRate": 30,                  frames a second, the frame rate of the Frame events
+//   "groundAltitude": -11,            feet; the ground is flat
+//   "user": {"lat": 52.3086, "lon": 4.7639, "altitude": -11, "heading": 240, "onGround": true,
+//            "groundSpeed": 0, "title": "Airbus A320 Neo Asobo", "model": "A20N"},
+//   "flightRunning": true,            whether a flight runs at the start
+//   "refuseTitles": [],               container titles whose creation is refused
+//   "script": [{"at": 600, "user": {"lat": 52.31, "lon": 4.76}},
+//              {"at": 900, "flightRunning": false},
+//              {"at": 950, "loadFlight": true}, {"at": 990, "flightFile": "flights/a.FLT"}],
+//   "journal": "simulator-journal.jsonl"   JSON lines, relative to the scenario's folder
+// }
+//
+// Every key may be left out (the defaults of SimulatorSettings); an unknown key is a fault.
+
+#include "platform/simconnect/simulator_control.h"
+
+#include <filesystem>
+#include <string>
+
+// Throws std::runtime_error naming the file and what is wrong with it.
+SimulatorSettings gf_readScenario(const std::filesystem::path& file);
+// Applies what the change gives to the user aircraft's pose, title and model.
+void gf_applyUserChange(const UserChange& change, AircraftPose& pose, std::string& title,
+                        std::string& model);
