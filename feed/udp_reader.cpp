@@ -11,6 +11,7 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/startup_config.h"
+#include "shell/exit_restart.h"
 #include "shell/reader_error.h"
 
 namespace {
@@ -96,6 +97,7 @@ void UdpReader::backOff(int32_t failures, int error)
 
 void UdpReader::run(int port, void (*setLamps)())
 {
+    ++workerCount;
     setRunning(true);
     try {
         open();
@@ -109,6 +111,7 @@ void UdpReader::run(int port, void (*setLamps)())
         gf_reportReaderError(names.traffic, error.what());
     }
     setRunning(false);
+    --workerCount;
 }
 
 void UdpReader::requestStop()

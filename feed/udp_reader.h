@@ -44,8 +44,8 @@ public:
     // calls onStopped.
     void receiveLoop();
 
-    // The whole life of a reader thread on this object: open, bind, lamps on (setLamps), the
-    // receive loop; a failure is logged and reported as a reader error.
+    // The whole life of a reader thread on this object, counted in workerCount: open, bind,
+    // lamps on (setLamps), the receive loop; a failure is logged and reported as a reader error.
     void run(int port, void (*setLamps)());
 
     // The stop step: sets stopRequested and wakes the receive; the reader's thread closes the

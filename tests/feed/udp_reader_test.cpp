@@ -15,6 +15,7 @@
 #include "foundation/settings_keys.h"
 #include "foundation/startup_config.h"
 #include "platform/net/socket_errors.h"
+#include "shell/exit_restart.h"
 #include "shell/reader_error.h"
 #include "shell/window_state.h"
 #include "tests/support/test_support.h"
@@ -123,10 +124,12 @@ TEST_F(UdpReaders, StopEndsABlockedReaderWithinABound)
     {
         ReaderThread reader(trafficReader, gf_trafficReaderThread, port);
         ASSERT_TRUE(receiving(windowState.trafficLamp));
+        EXPECT_EQ(workerCount.load(), 1);
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(reader.stop(std::chrono::seconds(1)));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     }
+    EXPECT_EQ(workerCount.load(), 0);
     EXPECT_EQ(windowState.trafficLamp.load(), FeedLamp::Stopped);
     EXPECT_EQ(gf_logLinesWith("Traffic Reader has stopped").size(), 1u);
     {
@@ -183,6 +186,7 @@ TEST_F(UdpReaders, PortInUseEndsTheReaderWithTheBindError)
     EXPECT_EQ(gf_logLinesWith("          QNH Reader disconnected").size(), 1u);
     EXPECT_TRUE(readerError.load());
     EXPECT_FALSE(qnhReader.isRunning());
+    EXPECT_EQ(workerCount.load(), 0);
     const std::lock_guard lock(windowState.statusMutex);
     EXPECT_EQ(windowState.message, text);
 }
