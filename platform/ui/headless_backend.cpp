@@ -84,11 +84,15 @@ public:
 
     void pressClose() override { gf_deliverClose(); }
     void click(ControlId id) override { gf_deliverCommand(id, Command::Clicked); }
-    void type(ControlId id, const std::string& newText) override
+    void type(ControlId id, const std::string& text, testing::Typing how) override
     {
+        const auto state = gf_controlState(id);
+        if (!state)
+            return;
         gf_noteFocus(id);
-        gf_updateControlText(id, newText);
+        gf_updateControlText(id, how == testing::Typing::Append ? state->text + text : text);
     }
+    void pressEnter(ControlId id) override { gf_deliverCommand(id, Command::EnterPressed); }
     std::optional<Rect> shownClientRect() override
     {
         const auto outer = gf_windowRect();

@@ -116,17 +116,17 @@ bool gf_typeText(ControlId id, std::string_view text, Typing how, std::chrono::m
                                                        const detail::ControlState& state) {
                       if (state.kind != ControlKind::Edit)
                           return false;
-                      backend.type(id, how == Typing::Append ? state.text + typed : typed);
+                      backend.type(id, typed, how);
                       return true;
                   });
 }
 
 bool gf_pressEnter(ControlId id, std::chrono::milliseconds timeout)
 {
-    return lf_act(id, timeout, [id](detail::WindowBackend&, const detail::ControlState& state) {
+    return lf_act(id, timeout, [id](detail::WindowBackend& backend, const detail::ControlState& state) {
         if (state.kind != ControlKind::Edit)
             return false;
-        detail::gf_deliverCommand(id, Command::EnterPressed);
+        backend.pressEnter(id);
         return true;
     });
 }

@@ -357,6 +357,11 @@ bool gf_createMainWindow(const WindowSpec& spec, WindowHandler& handler)
         core.client = client;
         core.windowRect = Rect{spec.x, spec.y, spec.x + spec.width, spec.y + spec.height};
     }
+    {
+        // Whatever a previous window left queued is not for this one.
+        const std::lock_guard lock(core.queueMutex);
+        core.queue.clear();
+    }
     core.windowThread = std::this_thread::get_id();
     core.handler = &handler;
     core.backend = std::move(backend);

@@ -42,7 +42,8 @@ public:
     // The user's actions, for the test operations, through the backend's own paths.
     virtual void pressClose() = 0;
     virtual void click(ControlId id) = 0;
-    virtual void type(ControlId id, const std::string& newText) = 0;
+    virtual void type(ControlId id, const std::string& text, testing::Typing how) = 0;
+    virtual void pressEnter(ControlId id) = 0;
     virtual std::optional<Rect> shownClientRect() = 0;
     virtual std::optional<Rgb> readPixel(int x, int y) = 0;
 };
