@@ -1,6 +1,7 @@
 #include "foundation/clock.h"
 
-#include "feed/feed_clock_values.h"
+#include "feed/realtraffic_link.h"
+#include "feed/traffic_reader.h"
 
 #include <array>
 #include <cmath>
@@ -25,7 +26,7 @@ constexpr std::size_t yearStart = 20;
 // from the wire: one that is not a number or that the UTC calendar cannot show counts as none.
 std::time_t lf_trafficSeconds()
 {
-    const double seconds = std::trunc(lastTimestamp.load());
+    const double seconds = std::trunc(trafficReader.lastTimestamp.load());
     constexpr double limit = 0x1p63;
     if (!(seconds >= -limit && seconds < limit))
         return 0;

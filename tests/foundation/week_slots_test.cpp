@@ -1,4 +1,5 @@
-#include "feed/feed_clock_values.h"
+#include "feed/realtraffic_link.h"
+#include "feed/traffic_reader.h"
 #include "foundation/clock.h"
 #include "foundation/week_slots.h"
 
@@ -39,7 +40,7 @@ protected:
     static void setFeed(bool professional, double timestamp)
     {
         rtProfessional = professional;
-        lastTimestamp = timestamp;
+        trafficReader.lastTimestamp = timestamp;
     }
 };
 

@@ -1,0 +1,3 @@
+#include "engine/auto_range.h"
+
+std::atomic<bool> autoRangeAt10Nm{false};

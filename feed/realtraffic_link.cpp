@@ -1,0 +1,3 @@
+#include "feed/realtraffic_link.h"
+
+std::atomic<bool> rtProfessional{false};

@@ -1,0 +1,3 @@
+#include "foundation/startup_config.h"
+
+bool rtOnThisPc = false;

@@ -1,0 +1,22 @@
+#pragma once
+// The park airport in use: the airport near the user at which static aircraft are parked.
+//
+// The main-loop thread chooses, loads and leaves it; the traffic reader reads it for every
+// report on the ground, so it is replaced and read whole under parkAirportMutex.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+struct ParkAirportInUse {
+    std::string icao;       // empty while none is chosen
+    double latitude = 0.0;  // degrees
+    double longitude = 0.0; // degrees
+    double elevation = 0.0; // feet, from the airport file
+};
+
+extern std::mutex parkAirportMutex;
+extern ParkAirportInUse currentParkAirport;
+
+// True while static parking is active at the park airport in use (its airport file is read).
+extern std::atomic<bool> parkingActive;
