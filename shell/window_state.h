@@ -26,6 +26,10 @@ struct WindowState {
     // The feed's values in the status panel (feed/feed_lamps.h, feed/qnh_reader.h).
     std::atomic<int32_t> qnhShown{0};
     std::atomic<bool> rtLampOn{false};
+    // The RealTraffic lamp is drawn black (no traffic run has reached RealTraffic yet).
+    std::atomic<bool> rtLampDark{true};
+    // RealTraffic's edition and version, as "RT prof edition: 9.1"; replaced under statusMutex.
+    std::string rtEditionText;
     std::atomic<FeedLamp> trafficLamp{FeedLamp::Stopped};
     std::atomic<FeedLamp> weatherLamp{FeedLamp::Stopped};
 };
