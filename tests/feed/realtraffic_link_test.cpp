@@ -374,6 +374,26 @@ TEST_F(RealTrafficLink, AFailedSendMeansRealTrafficIsGoneUntilItConnectsAgain)
     }
 }
 
+TEST_F(RealTrafficLink, ARealTrafficThatStopsReadingIsGoneAfterABoundedSend)
+{
+    auto handshake = startHandshake();
+    net::TcpConnection stalled;
+    ASSERT_EQ(stalled.connectTo(net::loopbackAddress, port), 0);
+    ASSERT_TRUE(stalled.waitReadable(5s));
+    std::array<char, 64> request{};
+    int error = 0;
+    ASSERT_GT(stalled.receive(std::span(request), error), 0);
+    ASSERT_EQ(stalled.send(proReply), 0);
+    ASSERT_TRUE(ends(handshake));
+
+    // It reads nothing more: once its buffers are full, a send gives up instead of blocking.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (rtConnected.load() && std::chrono::steady_clock::now() < deadline)
+        gf_sendUserPosition();
+    EXPECT_FALSE(rtConnected.load());
+    EXPECT_EQ(gf_logLinesWith(" RealTraffic gone? Wait for RealTraffic to re-connect ...").size(), 1u);
+}
+
 TEST_F(RealTrafficLink, ClosingSaysExitAndTheNextRunShakesHandsAgain)
 {
     auto handshake = startHandshake();
@@ -392,6 +412,26 @@ TEST_F(RealTrafficLink, ClosingSaysExitAndTheNextRunShakesHandsAgain)
     ASSERT_TRUE(ends(next));
     EXPECT_EQ(lf_editionText(), "RT stnd edition: 9.2");
     EXPECT_EQ(again.lines(), std::vector<std::string>{"Qs999=version"});
+}
+
+TEST_F(RealTrafficLink, TheExitWorkersCloseMeetsTheMainLoopsSendsCleanly)
+{
+    auto handshake = startHandshake();
+    PeerThread peer(port, {proReply});
+    ASSERT_TRUE(ends(handshake));
+    std::atomic<bool> stop{false};
+    std::thread mainLoop([&] {
+        while (!stop.load())
+            gf_sendUserPosition();
+    });
+    EXPECT_TRUE(peer.waitForLines(100));
+    std::thread exitWorker([] { gf_closeRealTrafficLink(); });
+    exitWorker.join();
+    EXPECT_TRUE(peer.waitForClose());
+    stop = true;
+    mainLoop.join();
+    EXPECT_EQ(peer.lines().back(), "exit");
+    EXPECT_FALSE(rtConnected.load());
 }
 
 TEST_F(RealTrafficLink, AWaitForRealTrafficEndsAtTheCloseOrAnExitRequest)
