@@ -79,7 +79,8 @@ std::string gf_decryptRegcode(std::string_view stored)
         if (plain[position] == '+')
             continue;
         if (position >= scheme.regcodeKeys.size())
-            throw std::out_of_range(fmt::format("decrypt regcode \"{}\" too long", stored));
+            throw std::out_of_range(
+                fmt::format("stored registration \"{}\" is longer than 24 characters", stored));
         plain[position] = lf_shift(plain[position], -scheme.regcodeKeys[position]);
     }
     return plain;
@@ -107,7 +108,7 @@ std::string gf_decryptType(std::string_view stored)
         return {};
     // The two-character rule reads two stored positions: one character is a broken entry.
     if (stored.size() == 1)
-        throw std::runtime_error(fmt::format("decrypt type \"{}\" error", stored));
+        throw std::runtime_error(fmt::format("stored type code \"{}\" has one character", stored));
     const std::size_t length = stored.size() == 3 || stored.size() == 4 ? stored.size() : 2;
     const std::size_t row = lf_typeRow(length);
     std::string plain(length, ' ');

@@ -15,7 +15,8 @@ std::string gf_decryptRegcode(std::string_view stored);
 // "decrypt airl \"{}\" error".
 std::string gf_decryptAirline(std::string_view stored);
 // The plain type designator: as many characters as a stored code of 3 or 4 characters, else 2.
-// A stored code of one character raises std::runtime_error "decrypt type \"{}\" error".
+// A stored code of one character raises std::runtime_error "stored type code \"{}\" has one
+// character".
 std::string gf_decryptType(std::string_view stored);
 
 // The stored forms. They raise std::invalid_argument for a text the restoring routine would not

@@ -93,7 +93,7 @@ TEST(CodeScrambling, OneCharacterTypeIsAnError)
         gf_decryptType("Q");
         ADD_FAILURE();
     } catch (const std::runtime_error &error) {
-        EXPECT_STREQ(error.what(), "decrypt type \"Q\" error");
+        EXPECT_STREQ(error.what(), "stored type code \"Q\" has one character");
     }
 }
 

@@ -167,14 +167,15 @@ TEST_F(DbaseRead, StoredCodesThatCannotBeRestoredEndTheRead)
 {
     const DbaseSource withoutTypes = DbaseSource().remove("cargo_types");
     EXPECT_EQ(failureOf(withoutTypes, R"(<cargo_types><cargo_type types="Q"/></cargo_types>)"),
-              "decrypt type \"Q\" error");
-    EXPECT_EQ(failureOf(DbaseSource().remove("wingspans"),
-                        R"(<wingspans><wingspan type="Q" meters="3"/></wingspans>)"),
-              "sys error 288: exception decrypt type \"Q\" error in reading wingspans from "
-              "\"input/temp2.xml\"");
+              "stored type code \"Q\" has one character");
+    EXPECT_EQ(
+        failureOf(DbaseSource().remove("wingspans"),
+                  R"(<wingspans><wingspan type="Q" meters="3"/></wingspans>)"),
+        "sys error 288: exception stored type code \"Q\" has one character in reading wingspans from "
+        "\"input/temp2.xml\"");
     EXPECT_EQ(failureOf(DbaseSource().remove("dbase"),
                         R"(<dbase><db reg=")" + std::string(25, 'A') + R"("/></dbase>)"),
-              "decrypt regcode \"" + std::string(25, 'A') + "\" too long");
+              "stored registration \"" + std::string(25, 'A') + "\" is longer than 24 characters");
 }
 
 TEST_F(DbaseRead, PlainOperatorIsAcceptedWithAWarning)
