@@ -23,29 +23,29 @@ constexpr double metresPerNm = 1852.0;
 const std::filesystem::path airportNamesFile{"airports_msfs_names.xml"};
 
 // The standard conversions, with the texts the messages of a bad number show.
-double lf_parseDouble(const std::string &text)
+double lf_parseDouble(const std::string& text)
 {
     try {
         return std::stod(text);
-    } catch (const std::invalid_argument &) {
+    } catch (const std::invalid_argument&) {
         throw std::invalid_argument("invalid stod argument");
-    } catch (const std::out_of_range &) {
+    } catch (const std::out_of_range&) {
         throw std::out_of_range("stod argument out of range");
     }
 }
 
-float lf_parseFloat(const std::string &text)
+float lf_parseFloat(const std::string& text)
 {
     try {
         return std::stof(text);
-    } catch (const std::invalid_argument &) {
+    } catch (const std::invalid_argument&) {
         throw std::invalid_argument("invalid stof argument");
-    } catch (const std::out_of_range &) {
+    } catch (const std::out_of_range&) {
         throw std::out_of_range("stof argument out of range");
     }
 }
 
-std::vector<Airport> lf_loadAirports(const std::filesystem::path &path)
+std::vector<Airport> lf_loadAirports(const std::filesystem::path& path)
 {
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_file(path.c_str());
@@ -66,7 +66,7 @@ std::vector<Airport> lf_loadAirports(const std::filesystem::path &path)
         airports.push_back(std::move(airport));
     }
     std::sort(airports.begin(), airports.end(),
-              [](const Airport &a, const Airport &b) { return a.code < b.code; });
+              [](const Airport& a, const Airport& b) { return a.code < b.code; });
     gf_log(fmt::format("{} airports read from \"{}\"", airports.size(), path.string()));
     airports.shrink_to_fit();
     return airports;
@@ -80,7 +80,7 @@ bool gf_readAirports()
         // A read that fails part-way keeps nothing, so the next read does not double entries.
         try {
             airportDirectory.airports = lf_loadAirports(paths::input / paths::airportsMsfsName);
-        } catch (const std::exception &failure) {
+        } catch (const std::exception& failure) {
             throw vtm::UserErrorException(88, failure.what());
         }
         airportDirectory.loaded = true;
@@ -101,13 +101,13 @@ bool gf_readAirportNames()
     return !airportDirectory.names.empty();
 }
 
-std::optional<Airport> gf_closestAirport(const GeoPosition &position,
-                                         const ClosestStandQuery &closestStand)
+std::optional<Airport> gf_closestAirport(const GeoPosition& position,
+                                         const ClosestStandQuery& closestStand)
 {
     double bestDistance = 100.0;
-    const Airport *closest = nullptr;
-    const Airport *neighbour = nullptr;
-    for (const Airport &airport : airportDirectory.airports) {
+    const Airport* closest = nullptr;
+    const Airport* neighbour = nullptr;
+    for (const Airport& airport : airportDirectory.airports) {
         const double distance = gf_distanceNm(position, {airport.latitude, airport.longitude});
         if (distance <= airportRadiusNm && distance < bestDistance) {
             if (closest)
@@ -133,17 +133,17 @@ std::optional<Airport> gf_closestAirport(const GeoPosition &position,
     return *neighbour;
 }
 
-std::optional<Airport> gf_findAirport(const std::string &code)
+std::optional<Airport> gf_findAirport(const std::string& code)
 {
     const auto found =
         std::find_if(airportDirectory.airports.begin(), airportDirectory.airports.end(),
-                     [&code](const Airport &airport) { return airport.code == code; });
+                     [&code](const Airport& airport) { return airport.code == code; });
     if (found == airportDirectory.airports.end())
         return std::nullopt;
     return *found;
 }
 
-std::string gf_airportDisplayName(const Airport &airport)
+std::string gf_airportDisplayName(const Airport& airport)
 {
     const std::string code = airport.code.empty() ? "?" : airport.code;
     if (airport.iata.empty())

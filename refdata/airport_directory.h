@@ -37,14 +37,14 @@ bool gf_readAirportNames();
 // The distance (NM) from the position to the nearest stand of the airport's stand file, that
 // stand's id put into the text; 100 when the airport has no readable stand file. The parking
 // choice passes gf_readDestApfForClosestStand.
-using ClosestStandQuery = std::function<double(const Airport &airport, const GeoPosition &position,
-                                               std::string &standId)>;
+using ClosestStandQuery = std::function<double(const Airport& airport, const GeoPosition& position,
+                                               std::string& standId)>;
 
 // The airport the position is at: the closest within 5 NM; when another airport was the closest
 // just before it in the walk (the neighbour), the one of the two whose nearest stand is nearer.
-std::optional<Airport> gf_closestAirport(const GeoPosition &position,
-                                         const ClosestStandQuery &closestStand);
+std::optional<Airport> gf_closestAirport(const GeoPosition& position,
+                                         const ClosestStandQuery& closestStand);
 // A copy of the entry with exactly that code (case-sensitive).
-std::optional<Airport> gf_findAirport(const std::string &code);
+std::optional<Airport> gf_findAirport(const std::string& code);
 // "EDDF (FRA)"; the code alone when the IATA code is empty; "?" for an empty code.
-std::string gf_airportDisplayName(const Airport &airport);
+std::string gf_airportDisplayName(const Airport& airport);

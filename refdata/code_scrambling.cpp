@@ -141,7 +141,7 @@ std::string gf_scrambleAirline(std::string_view plain)
     // one code always has one stored form.
     std::string stored(6, ' ');
     int filler = plain[0] + 3 * plain[1] + 7 * plain[2];
-    for (char &character : stored) {
+    for (char& character : stored) {
         filler = (filler * 31 + 17) % rangeWidth;
         character = static_cast<char>(scheme.lower + filler);
     }

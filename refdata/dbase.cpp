@@ -24,41 +24,41 @@ constexpr double metresPerNm = 1852.0;
 // A read after a failed one starts from empty tables, so no entry is doubled.
 void lf_clearDbase() { dbase = Dbase{}; }
 
-void lf_readXmlListSection(const pugi::xml_document &document, std::string_view section,
-                           TextSet &target, std::string_view element, std::string_view attribute)
+void lf_readXmlListSection(const pugi::xml_document& document, std::string_view section,
+                           TextSet& target, std::string_view element, std::string_view attribute)
 {
     // The child iterator keeps the name's pointer, so the name outlives the loop.
     const std::string sectionName(section);
     const std::string elementName(element);
     for (const pugi::xml_node child :
          document.child(sectionName.c_str()).children(elementName.c_str()))
-        for (std::string &entry : gf_splitComma(gf_attributeText(child, attribute)))
+        for (std::string& entry : gf_splitComma(gf_attributeText(child, attribute)))
             target.insert(std::move(entry));
     if (target.empty())
         throw vtm::UserErrorException(61, fmt::format("In an xml file section {} {} {} is empty ",
                                                       section, element, attribute));
 }
 
-void lf_readTypeListSection(const pugi::xml_document &document, std::string_view section,
-                            TextSet &target, std::string_view element)
+void lf_readTypeListSection(const pugi::xml_document& document, std::string_view section,
+                            TextSet& target, std::string_view element)
 {
     TextSet stored;
     lf_readXmlListSection(document, section, stored, element, "types");
-    for (const std::string &entry : stored)
+    for (const std::string& entry : stored)
         target.insert(gf_decryptType(entry));
 }
 
-void lf_readAirlineListSection(const pugi::xml_document &document, std::string_view section,
-                               TextSet &target)
+void lf_readAirlineListSection(const pugi::xml_document& document, std::string_view section,
+                               TextSet& target)
 {
     TextSet stored;
     lf_readXmlListSection(document, section, stored, "ICAO", "codes");
-    for (const std::string &entry : stored)
+    for (const std::string& entry : stored)
         target.insert(gf_decryptAirline(entry));
 }
 
-void lf_readThirdPartySection(const pugi::xml_document &document, std::string_view section,
-                              std::vector<ThirdPartyList> &target, std::string_view element)
+void lf_readThirdPartySection(const pugi::xml_document& document, std::string_view section,
+                              std::vector<ThirdPartyList>& target, std::string_view element)
 {
     const std::string sectionName(section);
     const std::string elementName(element);
@@ -68,12 +68,12 @@ void lf_readThirdPartySection(const pugi::xml_document &document, std::string_vi
             {gf_attributeText(child, "pub"), gf_splitComma(gf_attributeText(child, "arpts"))});
 }
 
-void lf_readSimilarTypes(const pugi::xml_document &document)
+void lf_readSimilarTypes(const pugi::xml_document& document)
 {
     dbase.similar_types.reserve(64);
     for (const pugi::xml_node child : document.child("similar_types").children("similar")) {
         std::vector<std::string> group;
-        for (const std::string &entry : gf_splitComma(gf_attributeText(child, "types")))
+        for (const std::string& entry : gf_splitComma(gf_attributeText(child, "types")))
             group.push_back(gf_decryptType(entry));
         std::sort(group.begin(), group.end());
         dbase.similar_types.push_back(std::move(group));
@@ -81,7 +81,7 @@ void lf_readSimilarTypes(const pugi::xml_document &document)
     dbase.similar_types.shrink_to_fit();
 }
 
-void lf_readPublishers(const pugi::xml_document &document)
+void lf_readPublishers(const pugi::xml_document& document)
 {
     dbase.publishers.reserve(640);
     std::vector<std::string> texts;
@@ -89,7 +89,7 @@ void lf_readPublishers(const pugi::xml_document &document)
         texts.push_back(gf_attributeText(child, "names"));
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    for (const std::string &text : texts)
+    for (const std::string& text : texts)
         dbase.publishers.push_back(gf_splitComma(text));
     dbase.publishers.shrink_to_fit();
 }
@@ -100,7 +100,7 @@ void lf_averageWingspans()
 {
     std::array<double, categoryCount> sums{};
     std::array<int, categoryCount> counts{};
-    for (const auto &[type, halfSpan] : dbase.wingspans) {
+    for (const auto& [type, halfSpan] : dbase.wingspans) {
         const auto index = static_cast<std::size_t>(gf_aircraftCategory(type));
         sums[index] += halfSpan;
         ++counts[index];
@@ -110,7 +110,7 @@ void lf_averageWingspans()
             counts[index] > 0 ? sums[index] / counts[index] : dbase.maxHalfWingspan;
 }
 
-void lf_readWingspans(const pugi::xml_document &document)
+void lf_readWingspans(const pugi::xml_document& document)
 {
     bool accepted = false;
     for (const pugi::xml_node child : document.child("wingspans").children("wingspan")) {
@@ -128,7 +128,7 @@ void lf_readWingspans(const pugi::xml_document &document)
         lf_averageWingspans();
 }
 
-void lf_readFixes(const pugi::xml_document &document)
+void lf_readFixes(const pugi::xml_document& document)
 {
     const pugi::xml_node section = document.child("fixes");
     if (!section)
@@ -147,7 +147,7 @@ void lf_readFixes(const pugi::xml_document &document)
     gf_log(fmt::format("   {} fixes", dbase.fixes.size()));
 }
 
-void lf_readRecords(const pugi::xml_document &document)
+void lf_readRecords(const pugi::xml_document& document)
 {
     dbase.dbase.clear();
     for (const pugi::xml_node child : document.child("dbase").children("db")) {
@@ -163,7 +163,7 @@ void lf_readRecords(const pugi::xml_document &document)
     gf_log(fmt::format("{} dbase records read", dbase.dbase.size()));
 }
 
-void lf_readDocument(const pugi::xml_document &document, const std::filesystem::path &path)
+void lf_readDocument(const pugi::xml_document& document, const std::filesystem::path& path)
 {
     lf_readTypeListSection(document, "aircrafts", dbase.aircrafts, "aircraft");
     lf_readTypeListSection(document, "high_performance", dbase.high_performance, "hpf");
@@ -177,14 +177,14 @@ void lf_readDocument(const pugi::xml_document &document, const std::filesystem::
     lf_readAirlineListSection(document, "cargo_operators", dbase.cargo_operators);
     try {
         lf_readPublishers(document);
-    } catch (const std::exception &failure) {
+    } catch (const std::exception& failure) {
         throw vtm::SysErrorException(299,
                                      fmt::format("exception {} in reading publishers from \"{}\"",
                                                  failure.what(), path.string()));
     }
     try {
         lf_readWingspans(document);
-    } catch (const std::exception &failure) {
+    } catch (const std::exception& failure) {
         throw vtm::SysErrorException(288,
                                      fmt::format("exception {} in reading wingspans from \"{}\"",
                                                  failure.what(), path.string()));
@@ -204,7 +204,7 @@ void lf_readDocument(const pugi::xml_document &document, const std::filesystem::
 
 std::filesystem::path gf_dbaseFilePath() { return paths::input / "temp2.xml"; }
 
-bool gf_readDbase(const DbaseFetch &fetch)
+bool gf_readDbase(const DbaseFetch& fetch)
 {
     lf_clearDbase();
     const std::filesystem::path path = gf_dbaseFilePath();

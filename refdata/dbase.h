@@ -58,7 +58,7 @@ struct Dbase {
 extern Dbase dbase;
 
 // Puts the downloaded database file at the target; false when it could not be fetched.
-using DbaseFetch = std::function<bool(const std::filesystem::path &target)>;
+using DbaseFetch = std::function<bool(const std::filesystem::path& target)>;
 
 // The database file's path: input/temp2.xml.
 std::filesystem::path gf_dbaseFilePath();
@@ -68,4 +68,4 @@ std::filesystem::path gf_dbaseFilePath();
 // fetched), 288 (wing spans), 299 (publishers); vtm::UserErrorException 60 (not XML), 61 (a
 // required list section missing or empty); std::runtime_error or std::out_of_range of a stored
 // code that cannot be restored. The start-up configuration passes gf_downloadDbase.
-bool gf_readDbase(const DbaseFetch &fetch);
+bool gf_readDbase(const DbaseFetch& fetch);

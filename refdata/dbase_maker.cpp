@@ -21,9 +21,9 @@ using Scrambler = std::string (*)(std::string_view);
 
 // Where the database file holds stored codes, and how each is stored.
 struct StoredCodes {
-    const char *section;
-    const char *element;
-    const char *attribute;
+    const char* section;
+    const char* element;
+    const char* attribute;
     bool commaList;
     Scrambler scramble;
 };
@@ -46,17 +46,17 @@ constexpr std::array<StoredCodes, 15> storedCodes{{
     {"dbase", "db", "type", false, gf_scrambleType},
 }};
 
-std::string lf_storedValue(const StoredCodes &codes, std::string_view plain)
+std::string lf_storedValue(const StoredCodes& codes, std::string_view plain)
 {
     if (!codes.commaList)
         return codes.scramble(gf_trim(plain));
     std::vector<std::string> entries = gf_splitComma(plain);
-    for (std::string &entry : entries)
+    for (std::string& entry : entries)
         entry = codes.scramble(entry);
     return fmt::format("{}", fmt::join(entries, ","));
 }
 
-void lf_storeCodes(pugi::xml_document &document, const StoredCodes &codes)
+void lf_storeCodes(pugi::xml_document& document, const StoredCodes& codes)
 {
     for (pugi::xml_node section : document.children(codes.section))
         for (pugi::xml_node element : section.children(codes.element)) {
@@ -65,7 +65,7 @@ void lf_storeCodes(pugi::xml_document &document, const StoredCodes &codes)
                 continue;
             try {
                 attribute.set_value(lf_storedValue(codes, attribute.value()).c_str());
-            } catch (const std::invalid_argument &failure) {
+            } catch (const std::invalid_argument& failure) {
                 throw std::runtime_error(fmt::format("section {} element {} attribute {}: {}",
                                                      codes.section, codes.element, codes.attribute,
                                                      failure.what()));
@@ -74,7 +74,7 @@ void lf_storeCodes(pugi::xml_document &document, const StoredCodes &codes)
 }
 
 struct ZipDiscard {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
 } // namespace
@@ -87,14 +87,14 @@ std::string gf_makeDbaseText(std::string_view sourceText)
     if (!result)
         throw std::runtime_error(
             fmt::format("database source not read because of {}", result.description()));
-    for (const StoredCodes &codes : storedCodes)
+    for (const StoredCodes& codes : storedCodes)
         lf_storeCodes(document, codes);
     std::ostringstream text;
     document.save(text, "  ");
     return text.str();
 }
 
-void gf_writeSingleEntryZip(const std::filesystem::path &archive, std::string_view entryName,
+void gf_writeSingleEntryZip(const std::filesystem::path& archive, std::string_view entryName,
                             std::string_view content)
 {
     if (archive.has_parent_path())
@@ -106,7 +106,7 @@ void gf_writeSingleEntryZip(const std::filesystem::path &archive, std::string_vi
         throw std::runtime_error(
             fmt::format("cannot create \"{}\" (libzip error {})", archive.string(), error));
     // The archive reads the content at zip_close, before this function returns.
-    zip_source_t *source = zip_source_buffer(zip.get(), content.data(), content.size(), 0);
+    zip_source_t* source = zip_source_buffer(zip.get(), content.data(), content.size(), 0);
     if (!source)
         throw std::runtime_error(
             fmt::format("cannot make a zip source: {}", zip_strerror(zip.get())));
@@ -122,7 +122,7 @@ void gf_writeSingleEntryZip(const std::filesystem::path &archive, std::string_vi
     zip.release();
 }
 
-void gf_writeDbaseArchive(const std::filesystem::path &source, const std::filesystem::path &archive)
+void gf_writeDbaseArchive(const std::filesystem::path& source, const std::filesystem::path& archive)
 {
     std::ifstream in(source, std::ios::binary);
     if (!in)

@@ -14,9 +14,9 @@ std::string gf_makeDbaseText(std::string_view sourceText);
 
 // A zip archive at `archive` (created anew, its folder too) holding one entry with the content.
 // Raises std::runtime_error when it cannot be written.
-void gf_writeSingleEntryZip(const std::filesystem::path &archive, std::string_view entryName,
+void gf_writeSingleEntryZip(const std::filesystem::path& archive, std::string_view entryName,
                             std::string_view content);
 
 // Reads the source file and writes the database archive (its entry "dbase.xml").
-void gf_writeDbaseArchive(const std::filesystem::path &source,
-                          const std::filesystem::path &archive);
+void gf_writeDbaseArchive(const std::filesystem::path& source,
+                          const std::filesystem::path& archive);

@@ -24,7 +24,7 @@ bool lf_containsIgnoringCase(std::string_view text, std::string_view name)
     return found != text.end();
 }
 
-bool lf_publisherNameMatches(const std::string &text, const std::string &name)
+bool lf_publisherNameMatches(const std::string& text, const std::string& name)
 {
     if (name.empty())
         return false;
@@ -34,11 +34,11 @@ bool lf_publisherNameMatches(const std::string &text, const std::string &name)
 }
 
 // The record of the first variant of the registration that is stored.
-const DbaseRecord *lf_recordOfRegistration(const std::string &registration)
+const DbaseRecord* lf_recordOfRegistration(const std::string& registration)
 {
     if (registration.empty())
         return nullptr;
-    for (const std::string &variant : gf_registrationVariants(registration)) {
+    for (const std::string& variant : gf_registrationVariants(registration)) {
         const auto found = dbase.dbase.find(variant);
         if (found != dbase.dbase.end())
             return &found->second;
@@ -81,7 +81,7 @@ double gf_halfWingspanNm(std::string_view type)
     return dbase.categoryHalfWingspans[static_cast<std::size_t>(gf_aircraftCategory(type))];
 }
 
-std::vector<std::string> gf_registrationVariants(const std::string &registration)
+std::vector<std::string> gf_registrationVariants(const std::string& registration)
 {
     if (registration.size() < 5 || registration.front() == 'N' ||
         registration.find('-') != std::string::npos)
@@ -90,7 +90,7 @@ std::vector<std::string> gf_registrationVariants(const std::string &registration
             registration.substr(0, 1) + "-" + registration.substr(1), registration};
 }
 
-bool gf_findDbaseRecord(std::optional<DbaseRecord> &record, const std::string &registration)
+bool gf_findDbaseRecord(std::optional<DbaseRecord>& record, const std::string& registration)
 {
     const auto found = dbase.dbase.find(registration);
     if (found == dbase.dbase.end())
@@ -99,39 +99,39 @@ bool gf_findDbaseRecord(std::optional<DbaseRecord> &record, const std::string &r
     return true;
 }
 
-std::string gf_operatorOfRegistration(const std::string &registration)
+std::string gf_operatorOfRegistration(const std::string& registration)
 {
-    const DbaseRecord *record = lf_recordOfRegistration(registration);
+    const DbaseRecord* record = lf_recordOfRegistration(registration);
     return record ? record->operatorCode : std::string();
 }
 
-std::string gf_airlineOfRegistration(const std::string &registration)
+std::string gf_airlineOfRegistration(const std::string& registration)
 {
-    const DbaseRecord *record = lf_recordOfRegistration(registration);
+    const DbaseRecord* record = lf_recordOfRegistration(registration);
     return record ? record->airline : std::string();
 }
 
-std::string gf_typeOfRegistration(const std::string &registration)
+std::string gf_typeOfRegistration(const std::string& registration)
 {
-    const DbaseRecord *record = lf_recordOfRegistration(registration);
+    const DbaseRecord* record = lf_recordOfRegistration(registration);
     return record ? record->type : std::string();
 }
 
-bool gf_containsNoCase(const std::string &text, const std::string &pattern)
+bool gf_containsNoCase(const std::string& text, const std::string& pattern)
 {
     try {
         const std::regex expression(".*" + pattern + ".*",
                                     std::regex::ECMAScript | std::regex::icase);
         return std::regex_match(text, expression);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
 }
 
-std::string gf_findPublisher(const std::string &text)
+std::string gf_findPublisher(const std::string& text)
 {
-    for (const std::vector<std::string> &group : dbase.publishers)
-        for (const std::string &name : group)
+    for (const std::vector<std::string>& group : dbase.publishers)
+        for (const std::string& name : group)
             if (lf_publisherNameMatches(text, name))
                 return group.front();
     return "unknown";

@@ -21,17 +21,17 @@ double gf_halfWingspanNm(std::string_view type);
 
 // The forms under which a registration may be stored, in lookup order: for 5 or more characters
 // without '-' and not beginning with 'N' "DA-IPA", "D-AIPA", "DAIPA"; else the registration.
-std::vector<std::string> gf_registrationVariants(const std::string &registration);
+std::vector<std::string> gf_registrationVariants(const std::string& registration);
 // Exact lookup; on success the record replaces what `record` held.
-bool gf_findDbaseRecord(std::optional<DbaseRecord> &record, const std::string &registration);
+bool gf_findDbaseRecord(std::optional<DbaseRecord>& record, const std::string& registration);
 // The field of the record of the first variant found (even when empty); empty when none is.
-std::string gf_operatorOfRegistration(const std::string &registration);
-std::string gf_airlineOfRegistration(const std::string &registration);
-std::string gf_typeOfRegistration(const std::string &registration);
+std::string gf_operatorOfRegistration(const std::string& registration);
+std::string gf_airlineOfRegistration(const std::string& registration);
+std::string gf_typeOfRegistration(const std::string& registration);
 
 // True when the regular expression pattern (ECMAScript, case ignored) occurs in the text; false
 // also when the pattern is no valid expression or the match fails.
-bool gf_containsNoCase(const std::string &text, const std::string &pattern);
+bool gf_containsNoCase(const std::string& text, const std::string& pattern);
 // The first name of the first publisher group one of whose names occurs in the text, literally
 // (first as it stands, then ignoring case); "unknown" when none does. Empty names match nothing.
-std::string gf_findPublisher(const std::string &text);
+std::string gf_findPublisher(const std::string& text);

@@ -8,7 +8,7 @@
 
 #include "refdata/code_scrambling.h"
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::cerr << "usage: code_encoder reg|airline|type <code>...\n";
@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     try {
         for (int index = 2; index < argc; ++index)
             std::cout << scramble(argv[index]) << '\n';
-    } catch (const std::exception &failure) {
+    } catch (const std::exception& failure) {
         std::cerr << "code_encoder: " << failure.what() << '\n';
         return 1;
     }

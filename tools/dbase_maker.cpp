@@ -7,7 +7,7 @@
 
 #include "refdata/dbase_maker.h"
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 3) {
         std::cerr << "usage: dbase_maker <source.xml> <dbase.zip>\n";
@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     }
     try {
         gf_writeDbaseArchive(argv[1], argv[2]);
-    } catch (const std::exception &failure) {
+    } catch (const std::exception& failure) {
         std::cerr << "dbase_maker: " << failure.what() << '\n';
         return 1;
     }

@@ -27,15 +27,15 @@ protected:
     }
     ~AirportDirectoryTest() override { gf_closeLog(); }
 
-    static void writeAirports(const std::string &elements)
+    static void writeAirports(const std::string& elements)
     {
         testing_support::writeFile("input/airports_msfs.xml",
                                    "<?xml version=\"1.0\"?>\n<airports>" + elements +
                                        "</airports>");
     }
 
-    static std::string airport(const std::string &code, double lat, double lon,
-                               const std::string &iata = "")
+    static std::string airport(const std::string& code, double lat, double lon,
+                               const std::string& iata = "")
     {
         return fmt::format(R"(<airport alt="100.5" lat="{}" lon="{}" iata="{}" code="{}"/>)", lat,
                            lon, iata, code);
@@ -45,7 +45,7 @@ protected:
     {
         try {
             gf_readAirports();
-        } catch (const vtm::UserErrorException &error) {
+        } catch (const vtm::UserErrorException& error) {
             return error.what();
         }
         return "no failure";
@@ -100,7 +100,7 @@ TEST_F(AirportDirectoryTest, BadFilesAreError88)
         {R"(<airport alt="x" lat="1" lon="1" code="X"/>)", "88: invalid stof argument"},
         {R"(<airport alt="1e60" lat="1" lon="1" code="X"/>)", "88: stof argument out of range"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         writeAirports(airport("EDDF", 50.0333, 8.5706) + c.element);
         EXPECT_EQ(failureOfRead(), c.text) << c.element;
         EXPECT_FALSE(airportDirectory.loaded);
@@ -146,7 +146,7 @@ struct StandTable {
 
     ClosestStandQuery query()
     {
-        return [this](const Airport &airport, const GeoPosition &, std::string &standId) {
+        return [this](const Airport& airport, const GeoPosition&, std::string& standId) {
             ++asked;
             const auto found = stands.find(airport.code);
             if (found == stands.end())
@@ -207,14 +207,14 @@ TEST_F(AirportDirectoryTest, NoAirportWithinFiveNm)
 
 TEST_F(AirportDirectoryTest, ShippedDirectoryLoads)
 {
-    for (const char *file : {"airports_msfs.xml", "airports_msfs_names.xml"})
+    for (const char* file : {"airports_msfs.xml", "airports_msfs_names.xml"})
         std::filesystem::copy_file(std::filesystem::path(MORVANE_SOURCE_DIR) / "runtime/input" /
                                        file,
                                    std::filesystem::path("input") / file);
     ASSERT_TRUE(gf_readAirports());
     ASSERT_TRUE(gf_readAirportNames());
     EXPECT_GE(airportDirectory.airports.size(), 60u);
-    for (const char *code : {"EHAM", "EGLL", "LFPG", "EDDF", "KATL", "KJFK", "KORD", "CYYZ"}) {
+    for (const char* code : {"EHAM", "EGLL", "LFPG", "EDDF", "KATL", "KJFK", "KORD", "CYYZ"}) {
         EXPECT_TRUE(gf_findAirport(code)) << code;
         EXPECT_TRUE(airportDirectory.names.contains(code)) << code;
     }

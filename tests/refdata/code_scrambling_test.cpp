@@ -18,7 +18,7 @@ TEST(CodeScrambling, RegistrationsRoundTripAndKeepTheirPlus)
     for (char c = '-'; c <= 'z'; ++c)
         everyCharacter += c;
     const std::string longest(24, 'Z');
-    for (const std::string &plain :
+    for (const std::string& plain :
          {std::string("D-AIPA"), std::string("N123AB"), std::string("G+ABCD"),
           std::string("+EI-DCL+"), longest, longest + "++", everyCharacter.substr(0, 24),
           everyCharacter.substr(24, 24), everyCharacter.substr(48, 24), everyCharacter.substr(54),
@@ -47,7 +47,7 @@ TEST(CodeScrambling, AirlinesOfSixAndThreeCharacters)
 {
     testing_support::ProgramFolders folders;
     gf_openLog();
-    for (const char *plain : {"DLH", "BAW", "FDX", "-9z"}) {
+    for (const char* plain : {"DLH", "BAW", "FDX", "-9z"}) {
         const std::string stored = gf_scrambleAirline(plain);
         ASSERT_EQ(stored.size(), 6u);
         EXPECT_EQ(gf_decryptAirline(stored), plain);
@@ -61,11 +61,11 @@ TEST(CodeScrambling, AirlinesOfSixAndThreeCharacters)
 
 TEST(CodeScrambling, AirlineLengthErrors)
 {
-    for (const char *stored : {"A", "AB", "ABCD", "ABCDE", "ABCDEFG"}) {
+    for (const char* stored : {"A", "AB", "ABCD", "ABCDE", "ABCDEFG"}) {
         try {
             gf_decryptAirline(stored);
             ADD_FAILURE() << stored;
-        } catch (const std::runtime_error &error) {
+        } catch (const std::runtime_error& error) {
             EXPECT_EQ(error.what(), "decrypt airl \"" + std::string(stored) + "\" error");
         }
     }
@@ -75,7 +75,7 @@ TEST(CodeScrambling, AirlineLengthErrors)
 
 TEST(CodeScrambling, TypesOfTwoToFourCharacters)
 {
-    for (const char *plain : {"B06", "R44", "S76", "F16", "A320", "B77W", "A20N", "E2", "zz"}) {
+    for (const char* plain : {"B06", "R44", "S76", "F16", "A320", "B77W", "A20N", "E2", "zz"}) {
         const std::string stored = gf_scrambleType(plain);
         EXPECT_EQ(stored.size(), std::string(plain).size());
         EXPECT_EQ(gf_decryptType(stored), plain);
@@ -92,7 +92,7 @@ TEST(CodeScrambling, OneCharacterTypeIsAnError)
     try {
         gf_decryptType("Q");
         ADD_FAILURE();
-    } catch (const std::runtime_error &error) {
+    } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "stored type code \"Q\" has one character");
     }
 }

@@ -15,13 +15,13 @@ namespace refdata_test {
 namespace {
 
 struct ZipClose {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 struct ZipFileClose {
-    void operator()(zip_file_t *file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-std::string lf_entryText(zip_t *archive, zip_uint64_t index)
+std::string lf_entryText(zip_t* archive, zip_uint64_t index)
 {
     zip_stat_t stat;
     if (zip_stat_index(archive, index, 0, &stat) < 0)
@@ -68,11 +68,11 @@ DbaseSource::DbaseSource()
 {
 }
 
-DbaseSource &DbaseSource::set(std::string_view section, std::string text)
+DbaseSource& DbaseSource::set(std::string_view section, std::string text)
 {
     const auto found =
         std::find_if(sections_.begin(), sections_.end(),
-                     [section](const auto &entry) { return entry.first == section; });
+                     [section](const auto& entry) { return entry.first == section; });
     if (found == sections_.end())
         sections_.emplace_back(section, std::move(text));
     else
@@ -80,23 +80,23 @@ DbaseSource &DbaseSource::set(std::string_view section, std::string text)
     return *this;
 }
 
-DbaseSource &DbaseSource::remove(std::string_view section)
+DbaseSource& DbaseSource::remove(std::string_view section)
 {
-    std::erase_if(sections_, [section](const auto &entry) { return entry.first == section; });
+    std::erase_if(sections_, [section](const auto& entry) { return entry.first == section; });
     return *this;
 }
 
 std::string DbaseSource::text() const
 {
     std::string text = "<?xml version=\"1.0\"?>\n";
-    for (const auto &[name, section] : sections_)
+    for (const auto& [name, section] : sections_)
         text += section + "\n";
     return text;
 }
 
-DbaseFetch gf_archiveFetch(const std::filesystem::path &archive)
+DbaseFetch gf_archiveFetch(const std::filesystem::path& archive)
 {
-    return [archive](const std::filesystem::path &target) {
+    return [archive](const std::filesystem::path& target) {
         int error = 0;
         std::unique_ptr<zip_t, ZipClose> zip(zip_open(archive.c_str(), ZIP_RDONLY, &error));
         if (!zip)
@@ -111,7 +111,7 @@ DbaseFetch gf_archiveFetch(const std::filesystem::path &archive)
     };
 }
 
-bool gf_readDbaseFixture(const DbaseSource &source, std::string_view rawStoredText)
+bool gf_readDbaseFixture(const DbaseSource& source, std::string_view rawStoredText)
 {
     const std::filesystem::path archive = std::filesystem::absolute("fixture") / "dbase.zip";
     gf_writeSingleEntryZip(archive, "dbase.xml",

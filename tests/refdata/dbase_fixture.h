@@ -17,8 +17,8 @@ class DbaseSource {
 public:
     DbaseSource();
     // Replaces the section's whole text (its element included), or appends it.
-    DbaseSource &set(std::string_view section, std::string text);
-    DbaseSource &remove(std::string_view section);
+    DbaseSource& set(std::string_view section, std::string text);
+    DbaseSource& remove(std::string_view section);
     std::string text() const;
 
 private:
@@ -26,11 +26,11 @@ private:
 };
 
 // A fetch that writes every file entry of the archive to the target, as the download does.
-DbaseFetch gf_archiveFetch(const std::filesystem::path &archive);
+DbaseFetch gf_archiveFetch(const std::filesystem::path& archive);
 
 // Makes the archive from the source (followed by raw text that holds codes as they are stored)
 // in the working folder and reads it with gf_readDbase.
-bool gf_readDbaseFixture(const DbaseSource &source, std::string_view rawStoredText = {});
+bool gf_readDbaseFixture(const DbaseSource& source, std::string_view rawStoredText = {});
 
 // Closes the log and gives its content.
 std::string gf_closedLogText();

@@ -36,7 +36,7 @@ TEST(RegistrationVariants, FormsInLookupOrder)
         {"GABC", {"GABC"}},
         {"", {""}},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(gf_registrationVariants(c.registration), c.variants) << c.registration;
 }
 
@@ -66,7 +66,7 @@ TEST_F(DbaseQueries, CategoriesHalfSpansAndValidity)
 {
     read(DbaseSource());
     const struct {
-        const char *type;
+        const char* type;
         AircraftCategory category;
     } cases[] = {
         {"A320", AircraftCategory::LARGE}, // in large and heavy
@@ -75,7 +75,7 @@ TEST_F(DbaseQueries, CategoriesHalfSpansAndValidity)
         {"C172", AircraftCategory::LIGHT},      {"XXXX", AircraftCategory::LIGHT},
         {"", AircraftCategory::LIGHT},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(gf_aircraftCategory(c.type), c.category) << c.type;
 
     EXPECT_DOUBLE_EQ(gf_halfWingspanNm("A320"), 35.8 * 0.5 / 1852);
@@ -97,8 +97,8 @@ TEST_F(DbaseQueries, PublishersMatchTheirNamesAsLiteralText)
         R"(<publishers><pub names="Aerosoft,aerosoft-"/><pub names="FlyTampa,,flytampa"/>)"
         R"(<pub names="Brackets,Studio (A"/><pub names="Dots,.*"/><pub names="Caret,^X+"/></publishers>)"));
     const struct {
-        const char *path;
-        const char *publisher;
+        const char* path;
+        const char* publisher;
     } cases[] = {
         {"Community/aerosoft-airport-eddf", "Aerosoft"},
         {"Community/AEROSOFT-airport-eddf", "Aerosoft"}, // second name, other case
@@ -111,7 +111,7 @@ TEST_F(DbaseQueries, PublishersMatchTheirNamesAsLiteralText)
         {"xxy", "unknown"},
         {"", "unknown"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(gf_findPublisher(c.path), c.publisher) << c.path;
 }
 

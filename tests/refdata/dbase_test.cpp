@@ -29,11 +29,11 @@ protected:
     ~DbaseRead() override { gf_closeLog(); }
 
     // The text of the exception that the read of the source raises.
-    std::string failureOf(const DbaseSource &source, std::string_view raw = {})
+    std::string failureOf(const DbaseSource& source, std::string_view raw = {})
     {
         try {
             gf_readDbaseFixture(source, raw);
-        } catch (const std::exception &failure) {
+        } catch (const std::exception& failure) {
             return failure.what();
         }
         return "no failure";
@@ -69,7 +69,7 @@ TEST_F(DbaseRead, ReadsEverySectionAndRemovesTheFile)
     EXPECT_THAT(dbase.thirdparties20[0].airports, ElementsAre("EDDF1", "LOWW2"));
     ASSERT_EQ(dbase.thirdparties24.size(), 1u);
     ASSERT_EQ(dbase.dbase.size(), 2u);
-    const DbaseRecord &record = dbase.dbase.at("D-ALFA");
+    const DbaseRecord& record = dbase.dbase.at("D-ALFA");
     EXPECT_EQ(record.airline, "");
     EXPECT_EQ(record.type, "B77W");
     EXPECT_EQ(record.operatorCode, "GEC");
@@ -85,8 +85,8 @@ TEST_F(DbaseRead, ReadsEverySectionAndRemovesTheFile)
 TEST_F(DbaseRead, MissingRequiredSectionIsError61)
 {
     const struct {
-        const char *section;
-        const char *text;
+        const char* section;
+        const char* text;
     } cases[] = {
         {"aircrafts", "61: In an xml file section aircrafts aircraft types is empty "},
         {"high_performance", "61: In an xml file section high_performance hpf types is empty "},
@@ -100,7 +100,7 @@ TEST_F(DbaseRead, MissingRequiredSectionIsError61)
         {"PVT_fixes", "61: In an xml file section PVT_fixes fx types is empty "},
         {"simaddons20", "61: In an xml file section simaddons20 simaddon20 arpts is empty "},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(failureOf(DbaseSource().remove(c.section)), c.text);
         EXPECT_TRUE(dbase.aircrafts.empty()) << "no half-read tables stay";
     }
@@ -113,7 +113,7 @@ TEST_F(DbaseRead, MissingRequiredSectionIsError61)
 TEST_F(DbaseRead, OptionalSectionsMayBeMissing)
 {
     DbaseSource source;
-    for (const char *section : {"similar_types", "publishers", "wingspans", "fixes",
+    for (const char* section : {"similar_types", "publishers", "wingspans", "fixes",
                                 "thirdparties20", "thirdparties24", "dbase"})
         source.remove(section);
     ASSERT_TRUE(gf_readDbaseFixture(source));
@@ -131,18 +131,18 @@ TEST_F(DbaseRead, FetchAndXmlFailures)
 {
     std::filesystem::create_directories("input");
     try {
-        gf_readDbase([](const std::filesystem::path &) { return false; });
+        gf_readDbase([](const std::filesystem::path&) { return false; });
         ADD_FAILURE();
-    } catch (const vtm::SysErrorException &error) {
+    } catch (const vtm::SysErrorException& error) {
         EXPECT_STREQ(error.what(), "sys error 23: data base could not be read from on-line?");
     }
     try {
-        gf_readDbase([](const std::filesystem::path &target) {
+        gf_readDbase([](const std::filesystem::path& target) {
             testing_support::writeFile(target, "<aircrafts><aircraft types=\"A\"");
             return true;
         });
         ADD_FAILURE();
-    } catch (const vtm::UserErrorException &error) {
+    } catch (const vtm::UserErrorException& error) {
         EXPECT_THAT(error.what(), HasSubstr("60: \"input/temp2.xml\" not read because of "));
     }
     EXPECT_TRUE(std::filesystem::exists("input/temp2.xml")) << "a failed read leaves the file";
@@ -183,7 +183,7 @@ TEST_F(DbaseRead, PlainOperatorIsAcceptedWithAWarning)
     const std::string raw = R"(<dbase><db reg=")" + gf_scrambleRegcode("D-AIPA") +
                             R"(" airl="" type="" opr="DLH"/></dbase>)";
     ASSERT_TRUE(gf_readDbaseFixture(DbaseSource().remove("dbase"), raw));
-    const DbaseRecord &record = dbase.dbase.at("D-AIPA");
+    const DbaseRecord& record = dbase.dbase.at("D-AIPA");
     EXPECT_EQ(record.operatorCode, "DLH");
     EXPECT_EQ(record.airline, "");
     EXPECT_EQ(record.type, "");
@@ -193,14 +193,14 @@ TEST_F(DbaseRead, PlainOperatorIsAcceptedWithAWarning)
 TEST_F(DbaseRead, RecordsFlagsAndRepeatedRegistrations)
 {
     std::string records = "<dbase>";
-    for (const char *flag : {"1", "true", "Yes", "y", "T"})
+    for (const char* flag : {"1", "true", "Yes", "y", "T"})
         records += fmt::format(R"(<db reg="T-{}" cargo="{}"/>)", flag, flag);
-    for (const char *flag : {"0", "false", "no", ""})
+    for (const char* flag : {"0", "false", "no", ""})
         records += fmt::format(R"(<db reg="F-{}" cargo="{}"/>)", flag, flag);
     records +=
         R"(<db reg="F-MISSING"/><db reg="D-AIPA" airl="DLH"/><db reg="D-AIPA" airl="BAW"/></dbase>)";
     ASSERT_TRUE(gf_readDbaseFixture(DbaseSource().set("dbase", records)));
-    for (const auto &[registration, record] : dbase.dbase)
+    for (const auto& [registration, record] : dbase.dbase)
         EXPECT_EQ(record.cargo, registration.starts_with("T-")) << registration;
     EXPECT_EQ(dbase.dbase.at("D-AIPA").airline, "DLH");
     const std::string log = gf_closedLogText();
@@ -278,7 +278,7 @@ TEST_F(DbaseRead, ShippedSourceMakesAReadableDatabase)
     EXPECT_GE(dbase.dbase.size(), 30u);
     EXPECT_EQ(dbase.dbase.at("D-ACNA").operatorCode, "CLH");
     EXPECT_TRUE(dbase.dbase.at("N601FE").cargo);
-    for (const auto &[type, halfSpan] : dbase.wingspans)
+    for (const auto& [type, halfSpan] : dbase.wingspans)
         EXPECT_GT(halfSpan, 0.0) << type;
     for (const double halfSpan : dbase.categoryHalfWingspans)
         EXPECT_GT(halfSpan, 0.0);
@@ -290,7 +290,7 @@ TEST(DbaseMaker, RefusesCodesItCannotStore)
     try {
         gf_makeDbaseText(R"(<heavy><hvy types="B744,B7478"/></heavy>)");
         ADD_FAILURE();
-    } catch (const std::runtime_error &error) {
+    } catch (const std::runtime_error& error) {
         EXPECT_THAT(error.what(), HasSubstr("section heavy element hvy attribute types"));
     }
     EXPECT_THROW(gf_makeDbaseText("<heavy"), std::runtime_error);
