@@ -12,7 +12,9 @@
 #include "shell/window_state.h"
 
 #include <array>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
