@@ -17,7 +17,7 @@
 
 #include "foundation/version.h"
 
-inline constexpr const char* downloadServerAddress = "https://mrvn.bramwick.com";
+inline constexpr const char* downloadServerAddress = "https://downloads.bramwick.example";
 
 // Releases the easy handle (null is allowed).
 void gf_curlCleanup(CURL* handle);

@@ -217,6 +217,8 @@ TEST(DownloadBase, FileAddressOfTheServerFolderDownloads)
     ASSERT_TRUE(gf_writeZipArchive("server/downloads/dbase.zip", {{"dbase.xml", entryBytes}}));
     EXPECT_TRUE(gf_downloadDbase(paths::input / "temp2.xml"));
     EXPECT_EQ(readFile(paths::input / "temp2.xml"), entryBytes);
+    EXPECT_FALSE(gf_downloadAigRegcodes(paths::input / "AIG-regcodes.xml"));
+    EXPECT_FALSE(fs::exists("AIG-regcodes.zip"));
 }
 
 TEST(DownloadBase, AirportArchiveFolderFollowsTheFamily)
