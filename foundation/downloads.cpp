@@ -73,7 +73,8 @@ void lf_setTransferOptions(CURL* handle, const std::string& url, std::ofstream& 
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &lf_curlWrite);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    // Signals would reach other threads of the program; the timeouts work without them.
+    // No alarm signal bounds the name lookup (unsafe with several threads); the connection
+    // timeout covers the lookup all the same.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs.load());
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes.load());
