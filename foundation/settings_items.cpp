@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/settings_store.h"
 #include "foundation/text_utils.h"
+#include "shell/window_state.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ namespace {
 
 // The settings area of the main window, repainted after a value display: the colours of some
 // labels depend on the values.
-constexpr ui::Rect settingsArea{0, 112, 880, 392};
+constexpr ui::Rect settingsArea = window_bands::settingsArea;
 
 const char* lf_flagText(bool value) { return value ? "true" : "false"; }
 

@@ -3,3 +3,5 @@
 std::mutex parkAirportMutex;
 ParkAirportInUse currentParkAirport;
 std::atomic<bool> parkingActive{false};
+std::atomic<bool> parkingBusy{false};
+std::string g_reservedStand;

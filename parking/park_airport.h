@@ -13,6 +13,7 @@ struct ParkAirportInUse {
     double latitude = 0.0;  // degrees
     double longitude = 0.0; // degrees
     double elevation = 0.0; // feet, from the airport file
+    std::string iata{};     // for the window's display name; empty when the airport has none
 };
 
 extern std::mutex parkAirportMutex;
@@ -20,3 +21,8 @@ extern ParkAirportInUse currentParkAirport;
 
 // True while static parking is active at the park airport in use (its airport file is read).
 extern std::atomic<bool> parkingActive;
+// True while a parking calculation or renewal runs; the static parking sets and clears it.
+extern std::atomic<bool> parkingBusy;
+// The reserved stand of the park airport in use, empty when none; the static parking fills it
+// on the main-loop thread, and it is replaced and read under parkAirportMutex.
+extern std::string g_reservedStand;

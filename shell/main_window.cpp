@@ -5,6 +5,7 @@
 #include "shell/exit_restart.h"
 #include "shell/startup_worker.h"
 #include "shell/status_line.h"
+#include "shell/window_paint.h"
 #include "shell/window_position.h"
 
 #include <fmt/format.h>
@@ -22,7 +23,7 @@ void lf_finalWindowSteps()
 
 } // namespace
 
-void MainWindowHandler::onPaint(ui::Painter& painter) { gf_paintStatusBand(painter); }
+void MainWindowHandler::onPaint(ui::Painter& painter) { gf_paintWindow(painter); }
 
 void MainWindowHandler::onClose()
 {

@@ -10,9 +10,9 @@
 
 namespace {
 
-const ui::Rgb red{255, 0, 0};
-const ui::Rgb limeGreen{50, 205, 50};
-const ui::Rgb yellow{255, 255, 0};
+using window_colours::limeGreen;
+using window_colours::red;
+using window_colours::yellow;
 
 } // namespace
 

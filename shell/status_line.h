@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "platform/ui/window.h"
+#include "shell/window_state.h"
 
 namespace status_line {
-inline constexpr ui::Rect band{0, 448, 880, 476};
+inline constexpr ui::Rect band = window_bands::statusBand;
 inline constexpr int textX = 3;
 inline constexpr int textY = 455;
 inline constexpr int messageLifetimeTicks = 25;

@@ -33,13 +33,15 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone)
 {
     ChildProcess first(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor([&] { return logHas("(utc) Morvane version 10.8.2 for MSFS 2020/2024"); }));
-    // The first instance's start-up has written what it writes before it waits.
-    ASSERT_TRUE(waitFor([&] { return logHas("PROGRAM_VERSION=10.8.2"); }));
     const std::string firstLog = readFile(folders.work() / "Log.txt");
 
     ChildProcess second(MORVANE_EXECUTABLE, folders.work());
     EXPECT_EQ(second.waitForExit(10s), 255); // -1 as an exit status
-    EXPECT_EQ(readFile(folders.work() / "Log.txt"), firstLog);
+    // The first instance goes on writing its own log; the second neither kept a generation nor
+    // started a log of its own.
+    const std::string log = readFile(folders.work() / "Log.txt");
+    EXPECT_TRUE(log.starts_with(firstLog));
+    EXPECT_EQ(log.find("(utc) Morvane version"), log.rfind("(utc) Morvane version"));
     EXPECT_FALSE(std::filesystem::exists(folders.work() / "Log0.txt"));
     EXPECT_TRUE(first.running());
 

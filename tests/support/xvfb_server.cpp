@@ -1,4 +1,4 @@
-#include "tests/platform/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include "tests/support/test_support.h"
 

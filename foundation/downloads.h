@@ -1,0 +1,78 @@
+#pragma once
+// Every file the program fetches comes from its download server through one routine on
+// libcurl's easy interface. Each routine that downloads makes its own easy handle and releases
+// it on every way out; handles are never shared between routines or threads. Every transfer
+// has a connection timeout and a low-speed limit, so a stalled server cannot hold the calling
+// thread for ever, and TLS certificates are always checked (the library's defaults).
+//
+// The base address, in this order: MORVANE_DOWNLOAD_BASE when set; else the working folder's
+// server/ as a file:// address when it holds downloads/; else the program's HTTPS address.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "foundation/version.h"
+
+inline constexpr const char* downloadServerAddress = "https://downloads.bramwick.example";
+
+// Releases the easy handle (null is allowed).
+void gf_curlCleanup(CURL* handle);
+
+struct CurlCleanup {
+    void operator()(CURL* handle) const { gf_curlCleanup(handle); }
+};
+// The scope guard of an easy handle.
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+
+// The bounds of every transfer: connecting may take connect; a transfer slower than
+// lowSpeedBytes per second for lowSpeedTime ends with an error.
+struct DownloadTimeouts {
+    std::chrono::milliseconds connect;
+    long lowSpeedBytes;
+    std::chrono::seconds lowSpeedTime;
+};
+inline constexpr DownloadTimeouts defaultDownloadTimeouts{std::chrono::seconds(20), 1,
+                                                          std::chrono::seconds(30)};
+// Replaces the bounds of the transfers that start afterwards (tests shorten them).
+void gf_setDownloadTimeouts(const DownloadTimeouts& timeouts);
+
+// The base address without a trailing "/".
+std::string gf_downloadBase();
+// The base, "/downloads/", then "MSFS/" when MSFS_2020 is on or use2020Folder is set, else
+// "MSFS2024/": the folder of the archived airport files.
+std::string gf_downloadBaseUrl(bool use2020Folder);
+
+// Downloads the URL into the target (fails on an HTTP status of 400 or more; redirects are not
+// followed). The bytes go to a temporary file beside the target, which replaces the target only
+// when the transfer completed: after a failure the target is as it was. False for a null
+// handle, a failed transfer, or a file that cannot be written ("could not open output file: {}"
+// is logged when it cannot be opened). The binary flag is the write mode of the home platform,
+// where text mode turns line feeds into CR LF; here both write the bytes unchanged.
+bool gf_downloadFile(CURL* handle, const std::string& url, const std::filesystem::path& target,
+                     bool binary);
+
+// What a version file on the server publishes: its version and, from a JSON line, the
+// "sha256" member (64 hexadecimal digits, given here in lower case; empty when missing).
+struct PublishedVersion {
+    Version version;
+    std::string sha256;
+};
+
+// Downloads the version file into version.json of the working folder, reads its first line and
+// removes the file. 0.0.0 (and the warning "downloading \"{url}\" failed" when the download
+// failed) when no version can be read. A failing removal throws std::filesystem::filesystem_error.
+PublishedVersion gf_downloadPublishedVersion(CURL* handle, const std::string& url);
+Version gf_downloadVersion(CURL* handle, const std::string& url);
+
+// Download dbase.zip or AIG-regcodes.zip into the working folder, write the archive's file
+// entry to the target (a later file entry replacing an earlier one) and remove the archive.
+// True only when the archive was downloaded and opened, held a file entry and every file entry
+// was written whole. A failed download logs "downloading dbase failed?" and leaves the target
+// as it was; an archive that does not open, holds no file or cannot be written out logs
+// "unzipping dbase failed?" and removes the target (AIG-regcodes in place of dbase).
+bool gf_downloadDbase(const std::filesystem::path& target);
+bool gf_downloadAigRegcodes(const std::filesystem::path& target);
