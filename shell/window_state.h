@@ -14,6 +14,8 @@ struct WindowState {
     std::string error;
     int32_t statusClock = 0;
     int32_t messageShownAt = 0;
+    // The identified simulator, as "MSFS 2020 (1.37.19.0)" or "MSFS 2024"; empty until then.
+    std::string simText;
 };
 
 extern WindowState windowState;

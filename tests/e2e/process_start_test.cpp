@@ -33,6 +33,8 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone)
 {
     ChildProcess first(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor([&] { return logHas("(utc) Morvane version 10.8.2 for MSFS 2020/2024"); }));
+    // The last line of a start without a simulator: the first instance writes no more.
+    ASSERT_TRUE(waitFor([&] { return logHas("Waiting for MSFS 2020 ..."); }));
     const std::string firstLog = readFile(folders.work() / "Log.txt");
 
     ChildProcess second(MORVANE_EXECUTABLE, folders.work());

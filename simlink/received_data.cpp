@@ -1,0 +1,223 @@
+#include "simlink/received_data.h"
+
+#include "feed/feed_clock_values.h"
+#include "foundation/errors.h"
+#include "foundation/log.h"
+#include "platform/ui/window.h"
+#include "shell/exit_restart.h"
+#include "shell/status_line.h"
+#include "simlink/sim_client.h"
+#include "simlink/sim_definitions.h"
+
+#include <chrono>
+#include <cstring>
+
+#include <fmt/format.h>
+
+std::mutex userStateGuard;
+UserAircraftState latestUserState;
+GeoPosition previousUserPosition;
+
+std::atomic<uint32_t> userObjectId{2};
+std::atomic<bool> userOnGround{false};
+std::atomic<bool> groundInfoReceived{false};
+std::atomic<bool> secondTick{false};
+std::atomic<bool> simStateShown{false};
+std::atomic<int64_t> simTimeEpoch{0};
+std::atomic<bool> userStandRequested{false};
+std::atomic<float> frameRate{0};
+
+namespace {
+
+constexpr ui::Rect statusPanel{0, 28, 880, 112};
+constexpr double teleportNm = 10;
+constexpr int framesPerMeasure = 30;
+
+// Touched only on the simulator thread.
+int frameCount = 0;
+
+// The record as its kind, or null when it is too short to be one.
+template <class Record>
+const Record* lf_as(const SIMCONNECT_RECV& record)
+{
+    if (record.size < sizeof(Record))
+        return nullptr;
+    return static_cast<const Record*>(&record);
+}
+
+// The data block of a reply read into value; false when the block is too short.
+template <class Value>
+bool lf_readBlock(const SIMCONNECT_RECV_SIMOBJECT_DATA& data, Value& value)
+{
+    if (data.dataSize() < sizeof(Value))
+        return false;
+    std::memcpy(&value, data.data(), sizeof(Value));
+    return true;
+}
+
+void lf_onException(const SIMCONNECT_RECV_EXCEPTION& record)
+{
+    switch (record.exception) {
+    case SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID: {
+        const UserAircraftState user = gf_latestUserState();
+        if (gf_validUserPosition(user.latitude, user.longitude))
+            gf_logWarning("SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID");
+        return;
+    }
+    case SIMCONNECT_EXCEPTION_VERSION_MISMATCH:
+        throw vtm::UserErrorException(
+            95, fmt::format("Simconnect Version Mismatch, dwindex: {} ", record.index));
+    case SIMCONNECT_EXCEPTION_TOO_MANY_OBJECTS:
+        gf_showStatus("SimConnect: too many objects (max 1000)", true);
+        return;
+    case 19:
+    case 24:
+        gf_log(fmt::format("SIMCON EXCEP {}", record.exception));
+        return;
+    case SIMCONNECT_EXCEPTION_CREATE_OBJECT_FAILED:
+        // A refused create is matched to its pending creation by the outbox.
+        return;
+    case SIMCONNECT_EXCEPTION_LOAD_FLIGHTPLAN_FAILED:
+        gf_logWarning("Simconnect Exception: load flight plan failed");
+        return;
+    default:
+        gf_logWarning(fmt::format("SIMCON EXCEP {}", record.exception));
+    }
+}
+
+// A new flight or flight file: the traffic run starts again around it.
+void lf_restartForNewFlight(std::string_view warning)
+{
+    gf_logWarning(warning);
+    userStandRequested = true;
+    gf_requestExit(ExitReason::RESTART, 45);
+}
+
+void lf_onEvent(const SIMCONNECT_RECV_EVENT& record)
+{
+    if (record.eventId == EVENT_SIM) {
+        const bool running = record.data == 1;
+        flightRunning = running;
+        simStateShown = running;
+        ui::gf_invalidate(statusPanel);
+    } else if (record.eventId == EVENT_FLIGHT_LOADED) {
+        lf_restartForNewFlight("Flight loaded");
+    }
+}
+
+void lf_onFrame(const SIMCONNECT_RECV_EVENT_FRAME& record)
+{
+    if (++frameCount < framesPerMeasure)
+        return;
+    frameCount = 0;
+    frameRate = record.frameRate;
+}
+
+// Seconds since 1970-01-01 00:00 UTC of the simulator's zulu day and time.
+int64_t lf_epochSeconds(const UserAircraftState& user)
+{
+    using namespace std::chrono;
+    const sys_days newYear{year{static_cast<int>(user.zuluYear)} / January / 1};
+    const sys_days day = newYear + days{user.zuluDayOfYear - 1};
+    return day.time_since_epoch().count() * 86400 + user.zuluTime;
+}
+
+void lf_onUserPosition(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
+{
+    UserAircraftState user;
+    if (!lf_readBlock(record, user))
+        return;
+    if (user.altitude < 0)
+        user.altitude = 0;
+    const GeoPosition now{user.latitude, user.longitude};
+    bool teleported = false;
+    {
+        const std::lock_guard lock(userStateGuard);
+        latestUserState = user;
+        teleported = gf_validUserPosition(previousUserPosition.lat, previousUserPosition.lon) &&
+                     gf_distanceNm(previousUserPosition, now) > teleportNm;
+        previousUserPosition = now;
+    }
+    if (teleported) {
+        gf_log("Teleport");
+        gf_requestExit(ExitReason::RESTART, 45);
+    }
+    if (rtProfessional.load())
+        simTimeEpoch = lf_epochSeconds(user);
+    userObjectId = record.objectId;
+}
+
+void lf_onUserOnGround(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
+{
+    int64_t onGround = 0;
+    const UserAircraftState user = gf_latestUserState();
+    if (lf_readBlock(record, onGround) && gf_validUserPosition(user.latitude, user.longitude)) {
+        userOnGround = onGround != 0;
+        groundInfoReceived = true;
+    }
+    secondTick = true;
+}
+
+void lf_onSimObjectData(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
+{
+    if (record.requestId == REQ_USER_ON_GROUND)
+        lf_onUserOnGround(record);
+    else if (record.requestId == REQ_USER_POSITION)
+        lf_onUserPosition(record);
+}
+
+template <class Record, class Handler>
+void lf_handle(const SIMCONNECT_RECV& record, Handler handler)
+{
+    if (const Record* typed = lf_as<Record>(record))
+        handler(*typed);
+}
+
+} // namespace
+
+bool gf_validUserPosition(double latitude, double longitude)
+{
+    return !(latitude >= 0 && latitude <= 0.0009 && longitude >= 0 && longitude <= 0.05);
+}
+
+UserAircraftState gf_latestUserState()
+{
+    const std::lock_guard lock(userStateGuard);
+    return latestUserState;
+}
+
+void gf_dispatch(SIMCONNECT_RECV* record, std::uint32_t, void*)
+{
+    switch (record->id) {
+    case SIMCONNECT_RECV_ID_EXCEPTION:
+        lf_handle<SIMCONNECT_RECV_EXCEPTION>(*record, lf_onException);
+        return;
+    case SIMCONNECT_RECV_ID_OPEN:
+        lf_handle<SIMCONNECT_RECV_OPEN>(*record, gf_onOpen);
+        return;
+    case SIMCONNECT_RECV_ID_QUIT:
+        flightRunning = false;
+        return;
+    case SIMCONNECT_RECV_ID_EVENT:
+        lf_handle<SIMCONNECT_RECV_EVENT>(*record, lf_onEvent);
+        return;
+    case SIMCONNECT_RECV_ID_EVENT_FILENAME:
+        lf_restartForNewFlight("New file loaded");
+        return;
+    case SIMCONNECT_RECV_ID_EVENT_FRAME:
+        lf_handle<SIMCONNECT_RECV_EVENT_FRAME>(*record, lf_onFrame);
+        return;
+    case SIMCONNECT_RECV_ID_SIMOBJECT_DATA:
+        lf_handle<SIMCONNECT_RECV_SIMOBJECT_DATA>(*record, lf_onSimObjectData);
+        return;
+    // The AI objects' reports belong to the outbox and inbox.
+    case SIMCONNECT_RECV_ID_EVENT_OBJECT_ADDREMOVE:
+    case SIMCONNECT_RECV_ID_SIMOBJECT_DATA_BYTYPE:
+    case SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID:
+    case 16:
+    case 27:
+        return;
+    default:
+        gf_log(fmt::format("! Unknown Dispatch dwID {}", record->id));
+    }
+}
