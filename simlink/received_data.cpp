@@ -113,15 +113,6 @@ void lf_onFrame(const SIMCONNECT_RECV_EVENT_FRAME& record)
     frameRate = record.frameRate;
 }
 
-// Seconds since 1970-01-01 00:00 UTC of the simulator's zulu day and time.
-int64_t lf_epochSeconds(const UserAircraftState& user)
-{
-    using namespace std::chrono;
-    const sys_days newYear{year{static_cast<int>(user.zuluYear)} / January / 1};
-    const sys_days day = newYear + days{user.zuluDayOfYear - 1};
-    return day.time_since_epoch().count() * 86400 + user.zuluTime;
-}
-
 void lf_onUserPosition(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
 {
     UserAircraftState user;
@@ -143,7 +134,7 @@ void lf_onUserPosition(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
         gf_requestExit(ExitReason::RESTART, 45);
     }
     if (rtProfessional.load())
-        simTimeEpoch = lf_epochSeconds(user);
+        simTimeEpoch = gf_simTimeEpoch(user);
     userObjectId = record.objectId;
 }
 
@@ -178,6 +169,14 @@ void lf_handle(const SIMCONNECT_RECV& record, Handler handler)
 bool gf_validUserPosition(double latitude, double longitude)
 {
     return !(latitude >= 0 && latitude <= 0.0009 && longitude >= 0 && longitude <= 0.05);
+}
+
+int64_t gf_simTimeEpoch(const UserAircraftState& user)
+{
+    using namespace std::chrono;
+    const sys_days newYear{year{static_cast<int>(user.zuluYear)} / January / 1};
+    const sys_days day = newYear + days{user.zuluDayOfYear - 1};
+    return day.time_since_epoch().count() * 86400 + user.zuluTime;
 }
 
 UserAircraftState gf_latestUserState()

@@ -52,6 +52,9 @@ extern std::atomic<float> frameRate;
 // The simulator reports a point near 0, 0 while no flight is loaded: that is not a position.
 bool gf_validUserPosition(double latitude, double longitude);
 
+// Seconds since 1970-01-01 00:00 UTC of the user state's zulu year, day of year and time.
+int64_t gf_simTimeEpoch(const UserAircraftState& user);
+
 // A copy of latestUserState taken under its guard.
 UserAircraftState gf_latestUserState();
 
