@@ -8,9 +8,13 @@
 #include "shell/status_line.h"
 #include "simlink/sim_client.h"
 #include "simlink/sim_definitions.h"
+#include "simlink/sim_inbox.h"
+#include "simlink/sim_outbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -32,6 +36,8 @@ namespace {
 constexpr ui::Rect statusPanel{0, 28, 880, 112};
 constexpr double teleportNm = 10;
 constexpr int framesPerMeasure = 30;
+constexpr double nearbyMaxHeightFt = 2500;
+constexpr uint32_t lastStaticHexid = 10000;
 
 // Touched only on the simulator thread.
 int frameCount = 0;
@@ -74,9 +80,13 @@ void lf_onException(const SIMCONNECT_RECV_EXCEPTION& record)
     case 24:
         gf_log(fmt::format("SIMCON EXCEP {}", record.exception));
         return;
-    case SIMCONNECT_EXCEPTION_CREATE_OBJECT_FAILED:
-        // A refused create is matched to its pending creation by the outbox.
+    case SIMCONNECT_EXCEPTION_CREATE_OBJECT_FAILED: {
+        const auto refused = gf_takePendingCreateOfPacket(record.sendId);
+        if (refused && refused->hexid != 0)
+            gf_pushSimEvent({0, static_cast<int32_t>(refused->hexid), 0,
+                             InboxKind::CREATE_FAILED, 0, 0});
         return;
+    }
     case SIMCONNECT_EXCEPTION_LOAD_FLIGHTPLAN_FAILED:
         gf_logWarning("Simconnect Exception: load flight plan failed");
         return;
@@ -105,8 +115,28 @@ void lf_onEvent(const SIMCONNECT_RECV_EVENT& record)
     }
 }
 
+// Only aircraft count; an object the simulator removed is never identified any more.
+void lf_onObjectAddedOrRemoved(const SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE& record)
+{
+    if (record.objectType != SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT)
+        return;
+    const uint32_t objectId = record.data;
+    if (record.eventId == EVENT_OBJECT_ADDED) {
+        if (objectId > userObjectId.load())
+            addedObjects.push_back(objectId);
+        return;
+    }
+    if (record.eventId != EVENT_OBJECT_REMOVED)
+        return;
+    std::erase(addedObjects, objectId);
+    gf_pushSimEvent({objectId, 0, 0, InboxKind::OBJECT_REMOVED, 0, 0});
+}
+
 void lf_onFrame(const SIMCONNECT_RECV_EVENT_FRAME& record)
 {
+    gf_flushOutbox();
+    // Outside the flush: the inbox guard is never taken while holding the outbox guard here.
+    gf_giveUpStalePendingCreates(std::chrono::steady_clock::now());
     if (++frameCount < framesPerMeasure)
         return;
     frameCount = 0;
@@ -149,12 +179,69 @@ void lf_onUserOnGround(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
     secondTick = true;
 }
 
+void lf_onStaticCg(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
+{
+    struct {
+        double cgHeight;
+        double pitch;
+    } block{};
+    if (lf_readBlock(record, block))
+        gf_pushSimEvent({record.objectId, 0, 0, InboxKind::STATIC_CG, block.cgHeight, block.pitch});
+}
+
 void lf_onSimObjectData(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
 {
-    if (record.requestId == REQ_USER_ON_GROUND)
+    if (record.requestId == REQ_STATIC_CG)
+        lf_onStaticCg(record);
+    else if (record.requestId == REQ_USER_ON_GROUND)
         lf_onUserOnGround(record);
     else if (record.requestId == REQ_USER_POSITION)
         lf_onUserPosition(record);
+}
+
+// The data block of the aircraft-nearby definition.
+struct NearbyBlock {
+    double heightAboveGround;
+    double groundAltitude;
+    int64_t onGround;
+    char atcId[32];
+};
+static_assert(sizeof(NearbyBlock) == 56);
+
+// A new object of the program: released, frozen and reported to the engine.
+void lf_onNewObject(uint32_t objectId, const NearbyBlock& block, const std::string& callsign)
+{
+    const auto pending = callsign.empty() ? std::nullopt : gf_takePendingCreate(callsign);
+    if (!pending || pending->hexid == 0) {
+        gf_logWarning(fmt::format("just created, but not by {}, oid: {}, callsign \"{}\" unknown",
+                                  "Morvane", objectId, callsign));
+        return;
+    }
+    gf_releaseAndFreeze(objectId);
+    const bool live = pending->hexid > lastStaticHexid;
+    gf_pushSimEvent({objectId, static_cast<int32_t>(pending->hexid), 0,
+                     live ? InboxKind::LIVE_CREATED : InboxKind::STATIC_CREATED, 0,
+                     live ? block.heightAboveGround : 0});
+}
+
+void lf_onSimObjectDataByType(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
+{
+    NearbyBlock block{};
+    if (record.requestId != REQ_AIRCRAFT_IN_RANGE || record.objectId <= userObjectId.load() ||
+        !lf_readBlock(record, block))
+        return;
+    const std::string atcId(block.atcId, strnlen(block.atcId, sizeof block.atcId));
+    const auto added = std::ranges::find(addedObjects, record.objectId);
+    if (added != addedObjects.end()) {
+        *added = addedObjects.back();
+        addedObjects.pop_back();
+        lf_onNewObject(record.objectId, block, atcId);
+        return;
+    }
+    if (block.heightAboveGround <= nearbyMaxHeightFt && !atcId.empty() && !atcId.ends_with('*'))
+        gf_pushSimEvent({record.objectId, static_cast<int32_t>(block.onGround), 0,
+                         InboxKind::AIRCRAFT_NEARBY, block.groundAltitude,
+                         block.heightAboveGround});
 }
 
 template <class Record, class Handler>
@@ -209,9 +296,13 @@ void gf_dispatch(SIMCONNECT_RECV* record, std::uint32_t, void*)
     case SIMCONNECT_RECV_ID_SIMOBJECT_DATA:
         lf_handle<SIMCONNECT_RECV_SIMOBJECT_DATA>(*record, lf_onSimObjectData);
         return;
-    // The AI objects' reports belong to the outbox and inbox.
     case SIMCONNECT_RECV_ID_EVENT_OBJECT_ADDREMOVE:
+        lf_handle<SIMCONNECT_RECV_EVENT_OBJECT_ADDREMOVE>(*record, lf_onObjectAddedOrRemoved);
+        return;
     case SIMCONNECT_RECV_ID_SIMOBJECT_DATA_BYTYPE:
+        lf_handle<SIMCONNECT_RECV_SIMOBJECT_DATA_BYTYPE>(*record, lf_onSimObjectDataByType);
+        return;
+    // The object id given to a create is not used: the new object is known by its ATC id.
     case SIMCONNECT_RECV_ID_ASSIGNED_OBJECT_ID:
     case 16:
     case 27:
