@@ -50,7 +50,9 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone)
 TEST_F(ProgramRun, TerminationSignalClosesLikeTheCloseButton)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
-    ASSERT_TRUE(waitFor([&] { return logHas("(utc) Morvane version"); }));
+    // Signals count as the close button only while the message loop runs: it has started the
+    // start-up worker, whose simulator thread is waiting by now.
+    ASSERT_TRUE(waitFor([&] { return logHas("Waiting for MSFS 2020 ..."); }));
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(20s), 0);
 

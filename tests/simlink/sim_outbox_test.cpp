@@ -220,7 +220,8 @@ TEST_F(SimOutboxTest, PositionsAndFlapsAreSentAtTheFrame)
     EXPECT_EQ(moves[0].numbers.at(1), object);
 
     gf_queueClientEvent(object, FLAPS_SET, 2);
-    ASSERT_TRUE(waitFor([&] { return !gf_simulatorObject(object)->events.empty(); }));
+    ASSERT_TRUE(
+        waitFor([] { return lf_callsNamed("SimConnect_AIReleaseControl").size() == 2; }));
     std::vector<std::string> around;
     for (const auto& call : gf_simulatorCalls())
         if (call.name == "SimConnect_AIReleaseControl" || call.name == "SimConnect_TransmitClientEvent")
