@@ -16,6 +16,8 @@ struct WindowState {
     int32_t messageShownAt = 0;
     // The identified simulator, as "MSFS 2020 (1.37.19.0)" or "MSFS 2024"; empty until then.
     std::string simText;
+    // The user aircraft's title, or "Unknown (encrypted?) aircraft".
+    std::string userAircraftText;
 };
 
 extern WindowState windowState;

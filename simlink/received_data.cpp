@@ -10,6 +10,7 @@
 #include "simlink/sim_definitions.h"
 #include "simlink/sim_inbox.h"
 #include "simlink/sim_outbox.h"
+#include "simlink/user_aircraft.h"
 
 #include <algorithm>
 #include <chrono>
@@ -193,6 +194,8 @@ void lf_onSimObjectData(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
 {
     if (record.requestId == REQ_STATIC_CG)
         lf_onStaticCg(record);
+    else if (record.requestId == REQ_USER_TITLE)
+        gf_onUserTitle(record);
     else if (record.requestId == REQ_USER_ON_GROUND)
         lf_onUserOnGround(record);
     else if (record.requestId == REQ_USER_POSITION)

@@ -3,6 +3,8 @@
 #include "simlink/received_data.h"
 #include "simlink/sim_client.h"
 #include "simlink/sim_definitions.h"
+#include "simlink/sim_outbox.h"
+#include "simlink/user_aircraft.h"
 
 #include "foundation/log.h"
 #include "foundation/settings_keys.h"
@@ -282,6 +284,33 @@ TEST_F(SimClientTest, ANewFlightFileRestarts)
     connect(lf_settings());
     gf_simulatorLoadFlightFile("flights/other.FLT");
     expectRestartFor("===> New file loaded");
+}
+
+TEST_F(SimClientTest, TheTitleIsCutTo48BytesWithoutSplittingACharacter)
+{
+    const std::string head(47, 'A'); // "é" then straddles the 48th byte
+    const std::string title = head + "\xC3\xA9" + "Neo Livery!";
+    ASSERT_EQ(title.size(), 60U);
+    auto settings = lf_settings();
+    settings.userTitle = title;
+    connect(settings);
+    gf_requestUserTitleAndModel();
+    ASSERT_TRUE(waitFor([] {
+        const std::lock_guard lock(windowState.statusMutex);
+        return !windowState.userAircraftText.empty();
+    }));
+    {
+        const std::lock_guard lock(windowState.statusMutex);
+        EXPECT_EQ(windowState.userAircraftText, head);
+    }
+    const std::string logged = "          SimConnect: User aircraft title: " + head;
+    EXPECT_EQ(logCount(logged), 1);
+
+    // The same title again writes nothing; the position reply comes after it.
+    gf_requestUserTitleAndModel();
+    requestUserPosition();
+    ASSERT_TRUE(waitFor([] { return gf_latestUserState().latitude != 0; }));
+    EXPECT_EQ(logCount(logged), 1);
 }
 
 } // namespace
