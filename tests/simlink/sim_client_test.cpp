@@ -313,4 +313,52 @@ TEST_F(SimClientTest, TheTitleIsCutTo48BytesWithoutSplittingACharacter)
     EXPECT_EQ(logCount(logged), 1);
 }
 
+TEST_F(SimClientTest, AnEmptySimulatorNameLeavesTheConnectionUnidentified)
+{
+    auto settings = lf_settings();
+    settings.applicationName = "";
+    gf_simulatorStart(settings);
+    gf_startSimThread();
+    ASSERT_TRUE(waitFor([this] { return logCount("! Simulator name empty?") == 1; }));
+    EXPECT_FALSE(simConnected.load());
+    EXPECT_EQ(lf_simText(), "");
+    EXPECT_EQ(workerCount.load(), 1) << "the thread goes on dispatching";
+}
+
+TEST_F(SimClientTest, ExceptionRecordsByTheirNumber)
+{
+    connect(lf_settings());
+    struct Case {
+        uint32_t exception;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {SIMCONNECT_EXCEPTION_TOO_MANY_OBJECTS, "SimConnect: too many objects (max 1000)"},
+        {SIMCONNECT_EXCEPTION_LOAD_FLIGHTPLAN_FAILED,
+         "===> Simconnect Exception: load flight plan failed"},
+        {19, "SIMCON EXCEP 19"},
+        {24, "SIMCON EXCEP 24"},
+        {SIMCONNECT_EXCEPTION_ERROR, "===> SIMCON EXCEP 1"},
+    };
+    for (const auto& c : cases) {
+        gf_simulatorDeliverException(c.exception);
+        EXPECT_TRUE(waitFor([&] { return logCount(c.logged) == 1; })) << c.exception;
+    }
+    // An unknown id is only warned about once the user position is valid.
+    gf_simulatorDeliverException(SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID);
+    requestUserPosition();
+    ASSERT_TRUE(waitFor([] { return gf_latestUserState().latitude != 0; }));
+    EXPECT_EQ(logCount("===> SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID"), 0);
+    gf_simulatorDeliverException(SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID);
+    EXPECT_TRUE(
+        waitFor([this] { return logCount("===> SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID") == 1; }));
+
+    // A version mismatch is a user error that ends the thread.
+    gf_simulatorDeliverException(SIMCONNECT_EXCEPTION_VERSION_MISMATCH, 0, 4);
+    ASSERT_TRUE(waitFor([] { return workerCount.load() == 0; }));
+    EXPECT_EQ(lf_error(), "95: Simconnect Version Mismatch, dwindex: 4 ");
+    EXPECT_FALSE(exitRequested.load());
+    EXPECT_EQ(lf_countCalls("SimConnect_Close"), 0);
+}
+
 } // namespace
