@@ -34,7 +34,6 @@ std::atomic<float> frameRate{0};
 
 namespace {
 
-constexpr ui::Rect statusPanel{0, 28, 880, 112};
 constexpr double teleportNm = 10;
 constexpr int framesPerMeasure = 30;
 constexpr double nearbyMaxHeightFt = 2500;

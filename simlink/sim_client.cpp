@@ -28,9 +28,6 @@ std::atomic<bool> flightRunning{false};
 
 namespace {
 
-// The status panel, where the simulator lamp and text are painted.
-constexpr ui::Rect statusPanel{0, 28, 880, 112};
-
 constexpr auto openRetryWait = std::chrono::seconds(1);
 constexpr auto dispatchPeriod = std::chrono::milliseconds(1);
 

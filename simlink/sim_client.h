@@ -7,6 +7,11 @@
 #include <stop_token>
 
 #include "platform/simconnect/simconnect.h"
+#include "platform/ui/window.h"
+
+// The status panel of the main window, where the simulator lamp and the simulator link's texts
+// are painted; repainted after each change.
+inline constexpr ui::Rect statusPanel{0, 28, 880, 112};
 
 // The open connection; 0 while there is none.
 extern std::atomic<SimConnectHandle> simHandle;

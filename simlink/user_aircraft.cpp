@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "platform/ui/window.h"
 #include "shell/window_state.h"
+#include "simlink/sim_client.h"
 
 #include <cstring>
 #include <mutex>
@@ -11,8 +12,6 @@
 std::string userTitle;
 
 namespace {
-
-constexpr ui::Rect statusPanel{0, 28, 880, 112};
 
 bool lf_isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
