@@ -1,6 +1,7 @@
 #pragma once
 // The user aircraft's title as the simulator reports it, for the status panel.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/simconnect/simconnect.h"
