@@ -4,7 +4,9 @@
 #include "platform/net/socket_errors.h"
 
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +25,18 @@ auto lf_retryInterrupted(Call call)
         if (result >= 0 || errno != EINTR)
             return result;
     }
+}
+
+// Whether the socket has something to read (a connection to accept, data or a close) within the
+// timeout; an error or a closed socket counts as ready, so that the following call reports it.
+bool lf_readable(int fd, std::chrono::milliseconds timeout)
+{
+    if (fd < 0)
+        return true;
+    pollfd entry{fd, POLLIN, 0};
+    const int milliseconds = static_cast<int>(timeout.count());
+    const int result = lf_retryInterrupted([&] { return ::poll(&entry, 1, milliseconds); });
+    return result != 0;
 }
 
 } // namespace
@@ -59,6 +73,14 @@ int TcpConnection::setNoDelay()
     return ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0 ? 0 : gf_lastWsaError();
 }
 
+int TcpConnection::setSendTimeout(std::chrono::milliseconds timeout)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout - seconds);
+    const timeval limit{static_cast<time_t>(seconds.count()), static_cast<suseconds_t>(micros.count())};
+    return ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 ? 0 : gf_lastWsaError();
+}
+
 int TcpConnection::send(std::string_view data)
 {
     while (!data.empty()) {
@@ -78,6 +100,8 @@ long TcpConnection::receive(std::span<char> buffer, int& error)
     error = received < 0 ? gf_lastWsaError() : 0;
     return static_cast<long>(received);
 }
+
+bool TcpConnection::waitReadable(std::chrono::milliseconds timeout) const { return lf_readable(fd_, timeout); }
 
 void TcpConnection::wake()
 {
@@ -132,6 +156,8 @@ TcpConnection TcpListener::accept(int& error)
     }
     return TcpConnection(fd);
 }
+
+bool TcpListener::waitReadable(std::chrono::milliseconds timeout) const { return lf_readable(fd_, timeout); }
 
 uint16_t TcpListener::localPort() const
 {

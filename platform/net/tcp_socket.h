@@ -8,6 +8,7 @@
 // blocked accept or receive.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,12 +29,18 @@ public:
     int connectTo(uint32_t address, uint16_t port);
     // Switches Nagle's delay off; 0 or the error number.
     int setNoDelay();
+    // A send that cannot go out within the timeout (a peer that stopped reading) fails; 0 or the
+    // error number.
+    int setSendTimeout(std::chrono::milliseconds timeout);
     // Sends the whole text; 0 or the error number. A peer that has gone gives an error, never
     // a signal.
     int send(std::string_view data);
     // Blocks for data: the bytes received (0 when the peer closed the connection or the socket
     // was woken), or -1 with error set.
     long receive(std::span<char> buffer, int& error);
+    // Waits at most the timeout for data or the peer's close: true when a receive would not
+    // block (also when it would fail).
+    bool waitReadable(std::chrono::milliseconds timeout) const;
     void wake();
     void close();
     bool isOpen() const { return fd_ >= 0; }
@@ -58,6 +65,9 @@ public:
     int listen();
     // Blocks until a client connects or the socket is woken; an open connection on success.
     TcpConnection accept(int& error);
+    // Waits at most the timeout for a client: true when an accept would not block (also when it
+    // would fail). A timeout of 0 only looks.
+    bool waitReadable(std::chrono::milliseconds timeout) const;
     uint16_t localPort() const;
     void wake();
     void close();
