@@ -5,6 +5,7 @@
 #include "platform/ui/window.h"
 #include "shell/app_messages.h"
 #include "shell/status_line.h"
+#include "simlink/sim_client.h"
 
 #include <chrono>
 #include <mutex>
@@ -61,6 +62,7 @@ void lf_finalExitSteps()
         gf_log(fmt::format("User closed {}", "Morvane"));
         userClosed = true;
     }
+    gf_requestSimThreadStop();
     restarting = reason == ExitReason::RESTART || reason == ExitReason::RESTART_IPP;
     lf_waitForOtherWorkers();
 }

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/startup_worker.h"
 #include "shell/window_position.h"
+#include "simlink/sim_client.h"
 
 #include <cstdio>
 #include <exception>
@@ -48,6 +49,7 @@ int lf_runApplication()
     const int code = ui::gf_runMessageLoop();
     gf_stopStartUpWorker();
     gf_joinExitWorker();
+    gf_stopSimThread();
     ui::gf_destroyMainWindow();
     return code;
 }

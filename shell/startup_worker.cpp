@@ -4,6 +4,7 @@
 #include "foundation/folders.h"
 #include "foundation/settings_load.h"
 #include "shell/exit_restart.h"
+#include "simlink/sim_client.h"
 
 #include <filesystem>
 #include <system_error>
@@ -36,6 +37,7 @@ void lf_startUpMRVN()
     try {
         lf_checkProgramFolder();
         gf_registerAndLoadParameters();
+        gf_startSimThread();
     } catch (...) {
         gf_reportException("lf_startUpMRVN");
     }

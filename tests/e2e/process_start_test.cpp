@@ -33,6 +33,8 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone)
 {
     ChildProcess first(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor([&] { return logHas("(utc) Morvane version 10.8.2 for MSFS 2020/2024"); }));
+    // The last line of a start without a simulator: the first instance writes no more.
+    ASSERT_TRUE(waitFor([&] { return logHas("Waiting for MSFS 2020 ..."); }));
     const std::string firstLog = readFile(folders.work() / "Log.txt");
 
     ChildProcess second(MORVANE_EXECUTABLE, folders.work());
@@ -52,7 +54,9 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone)
 TEST_F(ProgramRun, TerminationSignalClosesLikeTheCloseButton)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
-    ASSERT_TRUE(waitFor([&] { return logHas("(utc) Morvane version"); }));
+    // Signals count as the close button only while the message loop runs: it has started the
+    // start-up worker, whose simulator thread is waiting by now.
+    ASSERT_TRUE(waitFor([&] { return logHas("Waiting for MSFS 2020 ..."); }));
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(20s), 0);
 
