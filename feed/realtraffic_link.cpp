@@ -26,10 +26,10 @@
 #include "shell/exit_restart.h"
 #include "shell/status_line.h"
 #include "shell/window_state.h"
+#include "simlink/received_data.h"
 
 std::atomic<bool> rtProfessional{false};
 std::atomic<bool> rtConnected{false};
-UserPose userPoseCopy;
 
 namespace {
 
@@ -58,12 +58,6 @@ net::TcpConnection rtClientSocket;
 void lf_repaintStatusPanel() { ui::gf_invalidate(window_bands::statusPanel); }
 
 bool lf_exitUnderWay() { return exitRequested.load() || exitReason.load() != ExitReason::NOT_YET_SET; }
-
-// The simulator reports a point near 0, 0 while no flight is loaded: that is not a position.
-bool lf_validPosition(double latitude, double longitude)
-{
-    return !(latitude >= 0.0 && latitude <= 0.0009 && longitude >= 0.0 && longitude <= 0.05);
-}
 
 // The port of a decimal port text, or the getaddrinfo error number.
 int lf_portNumber(std::string_view text, uint16_t& port)
@@ -312,7 +306,11 @@ std::string lf_shortestText(double value)
 
 } // namespace
 
-UserPose gf_userPoseForRealTraffic() { return userPoseCopy; }
+UserPose gf_userPoseForRealTraffic()
+{
+    const UserAircraftState& user = userAircraft;
+    return {user.latitude, user.longitude, user.pitch, user.bank, user.heading, user.altitude, user.groundVelocity};
+}
 
 std::string gf_positionLine(const UserPose& user)
 {
@@ -371,7 +369,7 @@ void gf_sendUserPosition()
     if (!rtOnThisPc)
         return;
     const UserPose user = gf_userPoseForRealTraffic();
-    if (!lf_validPosition(user.latitude, user.longitude))
+    if (!gf_validUserPosition(user.latitude, user.longitude))
         return;
     if (rtConnected) {
         if (!sendDataPacket(gf_positionLine(user)))

@@ -32,10 +32,8 @@ struct UserPose {
     double groundSpeed = 0.0; // knots
 };
 
-// The user aircraft as the main-loop thread last copied it; all zero (not valid) until then.
-extern UserPose userPoseCopy;
-
-// The user aircraft's values for the position line (main-loop thread).
+// The user aircraft's values for the position line, from the main-loop thread's copy of the
+// user aircraft (main-loop thread).
 UserPose gf_userPoseForRealTraffic();
 
 // The position line: pitch and bank (radians x 100000) and altitude (ft x 1000) as whole

@@ -22,6 +22,7 @@
 
 std::mutex userStateGuard;
 UserAircraftState latestUserState;
+UserAircraftState userAircraft;
 GeoPosition previousUserPosition;
 
 std::atomic<uint32_t> userObjectId{2};

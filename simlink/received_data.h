@@ -32,6 +32,9 @@ extern std::mutex userStateGuard;
 extern UserAircraftState latestUserState;
 // The position of the reply before, for the teleport test.
 extern GeoPosition previousUserPosition;
+// The main-loop thread's copy of latestUserState, stored by the callers of
+// gf_requestUserPosition; the RealTraffic link, the engine and the parking read it there.
+extern UserAircraftState userAircraft;
 
 // The simulator object of the user aircraft; only aircraft above it are AI objects.
 extern std::atomic<uint32_t> userObjectId;

@@ -28,6 +28,7 @@
 #include "shell/exit_restart.h"
 #include "shell/status_line.h"
 #include "shell/window_state.h"
+#include "simlink/received_data.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
 
@@ -48,6 +49,19 @@ uint16_t lf_freeTcpPort()
     if (probe.open() != 0 || probe.bind(net::loopbackAddress, 0) != 0)
         throw std::runtime_error("no free TCP port");
     return probe.localPort();
+}
+
+// The main-loop thread's copy of the user aircraft, as the simulator would report it.
+void lf_setUser(const UserPose& pose)
+{
+    userAircraft = UserAircraftState{};
+    userAircraft.latitude = pose.latitude;
+    userAircraft.longitude = pose.longitude;
+    userAircraft.pitch = pose.pitch;
+    userAircraft.bank = pose.bank;
+    userAircraft.heading = pose.heading;
+    userAircraft.altitude = pose.altitude;
+    userAircraft.groundVelocity = pose.groundSpeed;
 }
 
 std::string lf_statusMessage()
@@ -158,7 +172,7 @@ protected:
         rtOnThisPc = true;
         port = lf_freeTcpPort();
         PORT_NUMBER.assign(std::to_string(port));
-        userPoseCopy = exampleUser;
+        lf_setUser(exampleUser);
         windowState.rtLampOn = false;
         gf_resetStatus();
     }
@@ -305,10 +319,10 @@ TEST_F(RealTrafficLink, SendsThePositionAndTheSimulatorTimeWhileConnected)
     gf_sendSimTime(0);
     gf_sendSimTime(-15);
     for (const UserPose invalid : {UserPose{}, UserPose{0.0009, 0.05}, UserPose{0.0005, 0.0}}) {
-        userPoseCopy = invalid;
+        lf_setUser(invalid);
         gf_sendUserPosition();
     }
-    userPoseCopy = {-0.0005, 0.0};
+    lf_setUser({-0.0005, 0.0});
     gf_sendUserPosition();
     gf_sendSimTime(1700000015);
 
