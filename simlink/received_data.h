@@ -56,5 +56,11 @@ int64_t gf_simTimeEpoch(const UserAircraftState& user);
 // A copy of latestUserState taken under its guard.
 UserAircraftState gf_latestUserState();
 
+// The user aircraft as the traffic run last copied it from latestUserState (the start of the
+// run, and the traffic tick every 100 ticks); read by the RealTraffic link, the engine, the
+// parking and the automatic radius. Both take userStateGuard.
+UserAircraftState gf_userAircraft();
+void gf_storeUserAircraft(const UserAircraftState& user);
+
 // The dispatch callback of the simulator thread; only the record is used.
 void gf_dispatch(SIMCONNECT_RECV* record, std::uint32_t size, void* context);
