@@ -308,7 +308,7 @@ std::string lf_shortestText(double value)
 
 UserPose gf_userPoseForRealTraffic()
 {
-    const UserAircraftState& user = userAircraft;
+    const UserAircraftState user = gf_userAircraft();
     return {user.latitude, user.longitude, user.pitch, user.bank, user.heading, user.altitude, user.groundVelocity};
 }
 

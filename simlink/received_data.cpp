@@ -22,7 +22,9 @@
 
 std::mutex userStateGuard;
 UserAircraftState latestUserState;
-UserAircraftState userAircraft;
+namespace {
+UserAircraftState userAircraft; // under userStateGuard
+} // namespace
 GeoPosition previousUserPosition;
 
 std::atomic<uint32_t> userObjectId{2};
@@ -273,6 +275,18 @@ UserAircraftState gf_latestUserState()
 {
     const std::lock_guard lock(userStateGuard);
     return latestUserState;
+}
+
+UserAircraftState gf_userAircraft()
+{
+    const std::lock_guard lock(userStateGuard);
+    return userAircraft;
+}
+
+void gf_storeUserAircraft(const UserAircraftState& user)
+{
+    const std::lock_guard lock(userStateGuard);
+    userAircraft = user;
 }
 
 void gf_dispatch(SIMCONNECT_RECV* record, std::uint32_t, void*)

@@ -32,9 +32,6 @@ extern std::mutex userStateGuard;
 extern UserAircraftState latestUserState;
 // The position of the reply before, for the teleport test.
 extern GeoPosition previousUserPosition;
-// The main-loop thread's copy of latestUserState, stored by the callers of
-// gf_requestUserPosition; the RealTraffic link, the engine and the parking read it there.
-extern UserAircraftState userAircraft;
 
 // The simulator object of the user aircraft; only aircraft above it are AI objects.
 extern std::atomic<uint32_t> userObjectId;
@@ -58,6 +55,12 @@ int64_t gf_simTimeEpoch(const UserAircraftState& user);
 
 // A copy of latestUserState taken under its guard.
 UserAircraftState gf_latestUserState();
+
+// The user aircraft as the traffic run last copied it from latestUserState (the start of the
+// run, and the traffic tick every 100 ticks); read by the RealTraffic link, the engine, the
+// parking and the automatic radius. Both take userStateGuard.
+UserAircraftState gf_userAircraft();
+void gf_storeUserAircraft(const UserAircraftState& user);
 
 // The dispatch callback of the simulator thread; only the record is used.
 void gf_dispatch(SIMCONNECT_RECV* record, std::uint32_t size, void* context);

@@ -54,14 +54,15 @@ uint16_t lf_freeTcpPort()
 // The main-loop thread's copy of the user aircraft, as the simulator would report it.
 void lf_setUser(const UserPose& pose)
 {
-    userAircraft = UserAircraftState{};
-    userAircraft.latitude = pose.latitude;
-    userAircraft.longitude = pose.longitude;
-    userAircraft.pitch = pose.pitch;
-    userAircraft.bank = pose.bank;
-    userAircraft.heading = pose.heading;
-    userAircraft.altitude = pose.altitude;
-    userAircraft.groundVelocity = pose.groundSpeed;
+    UserAircraftState user;
+    user.latitude = pose.latitude;
+    user.longitude = pose.longitude;
+    user.pitch = pose.pitch;
+    user.bank = pose.bank;
+    user.heading = pose.heading;
+    user.altitude = pose.altitude;
+    user.groundVelocity = pose.groundSpeed;
+    gf_storeUserAircraft(user);
 }
 
 std::string lf_statusMessage()

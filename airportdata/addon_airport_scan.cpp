@@ -1,0 +1,3 @@
+#include "airportdata/addon_airport_scan.h"
+
+bool gf_scanAddonAirports(const std::vector<std::string>&) { return false; }

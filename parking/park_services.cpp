@@ -1,0 +1,37 @@
+#include "parking/park_services.h"
+
+#include "feed/traffic_reader.h"
+#include "parking/park_airport.h"
+#include "simlink/received_data.h"
+
+#include <mutex>
+
+bool gf_readParkAirports() { return true; }
+
+void gf_parkAirportTick(bool) {}
+
+bool gf_checkParkAirports(bool, std::string& message)
+{
+    message = "park airports and stands are okay";
+    return true;
+}
+
+void gf_removeAllParked() { gf_leaveParkAirport(); }
+
+void gf_leaveParkAirport()
+{
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        currentParkAirport = ParkAirportInUse{};
+        g_reservedStand.clear();
+    }
+    parkingActive = false;
+    trafficReader.groundElevation.clear();
+}
+
+int32_t gf_liveParkedCount(bool) { return 0; }
+
+int32_t gf_staticParkedCount(bool) { return 0; }
+
+// No park airport list exists yet to store the stand in.
+void gf_serveUserStandRequest() { userStandRequested = false; }

@@ -1,0 +1,27 @@
+#pragma once
+// The static parking as the shell drives it: the park airport list, the park-airport step of
+// the main loop, the Re-read check, the parked counts and the removals at exit.
+//
+// The parking itself is not built yet: the list holds no airport, so no park airport is ever
+// chosen, no stand is loaded and no aircraft is parked.
+
+#include <cstdint>
+#include <string>
+
+// Rebuilds the park airport list; false when the airport directory lacks a listed airport.
+bool gf_readParkAirports();
+// The park-airport step: with announce the start of a calculation is shown.
+void gf_parkAirportTick(bool announce);
+// Re-reads the park airport list; the message says what changed. False when it cannot be read.
+bool gf_checkParkAirports(bool checkReservedStand, std::string& message);
+// Removes every parked aircraft and leaves the park airport (the exit worker).
+void gf_removeAllParked();
+// Leaves the park airport: code emptied, position and elevation 0, parking inactive, the ground
+// elevation of the traffic filter unknown.
+void gf_leaveParkAirport();
+// Live aircraft parked at stands, and static aircraft in the simulator.
+int32_t gf_liveParkedCount(bool show);
+int32_t gf_staticParkedCount(bool show);
+// Stores the user's stand in the park airport list when the simulator thread asked for it
+// (main-loop thread, and the exit worker once the simulator thread has ended).
+void gf_serveUserStandRequest();
