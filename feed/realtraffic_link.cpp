@@ -197,7 +197,7 @@ std::optional<std::string> lf_receiveVersionReply()
         const std::lock_guard lock(linkMutex);
         if (!rtClientSocket.isOpen())
             return std::nullopt;
-        if (!rtClientSocket.waitReadable(std::min(left, std::chrono::milliseconds(waitStep))))
+        if (!rtClientSocket.waitReadable(std::min<std::chrono::milliseconds>(left, waitStep)))
             continue;
         if (!receive(reply, complete))
             return std::nullopt;
@@ -218,7 +218,7 @@ nlohmann::json lf_field(const nlohmann::json& reply, const char* key)
 
 void lf_readVersionReply(const std::string& text)
 {
-    if (text.empty()) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         gf_showStatus("No RealTraffic version received?", true);
         rtProfessional = false;
         return;

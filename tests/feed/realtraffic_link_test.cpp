@@ -243,11 +243,11 @@ TEST_F(RealTrafficLink, HandshakeReadsTheVersionAndLevelOfAWholeReply)
     EXPECT_EQ(gf_logLinesWith("RealTraffic connected").size(), cases.size());
 }
 
-TEST_F(RealTrafficLink, AVersionReplyThatNeverComesGivesTheStandardLevel)
+TEST_F(RealTrafficLink, AVersionReplyThatNeverComesWholeGivesTheStandardLevel)
 {
     rtProfessional = true;
     auto handshake = startHandshake();
-    PeerThread peer(port, {});
+    PeerThread peer(port, {"\r\n"});
     ASSERT_TRUE(ends(handshake));
     EXPECT_FALSE(rtProfessional.load());
     EXPECT_EQ(gf_logLinesWith("No RealTraffic version received?").size(), 1u);
