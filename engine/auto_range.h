@@ -6,3 +6,12 @@
 // True when AUTO_RANGE is on and the last automatic radius was 10 NM; written on the main-loop
 // thread, read by the traffic reader.
 extern std::atomic<bool> autoRangeAt10Nm;
+
+// With AUTO_RANGE on, sets the injection radius from the user aircraft: 10 NM on the ground,
+// 100 NM above AUTO_RANGE_ABOVE_HEIGHT, 40 NM above AIRPORT_HEIGHT, otherwise by the distance to
+// the nearest park airport. Main-loop thread.
+void gf_updateAutoRange();
+
+// The radius in NM for a user aircraft at that altitude, on the ground or not, with the
+// distance to the nearest park airport (infinite when there is none).
+int32_t gf_autoRangeNm(bool onGround, double altitudeFeet, double parkAirportDistanceNm);

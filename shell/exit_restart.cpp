@@ -1,11 +1,26 @@
 #include "shell/exit_restart.h"
 
+#include "engine/traffic_engine.h"
+#include "feed/feed_lamps.h"
+#include "feed/realtraffic_link.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "foundation/settings_keys.h"
+#include "liveries/livery_scan.h"
+#include "parking/park_airport.h"
+#include "parking/park_services.h"
 #include "platform/ui/window.h"
 #include "shell/app_messages.h"
+#include "shell/main_loop.h"
+#include "shell/reader_error.h"
 #include "shell/status_line.h"
+#include "shell/traffic_run.h"
+#include "shell/window_requests.h"
+#include "shell/window_state.h"
+#include "simlink/flight_plans.h"
+#include "simlink/received_data.h"
 #include "simlink/sim_client.h"
+#include "simlink/sim_outbox.h"
 
 #include <chrono>
 #include <mutex>
@@ -44,18 +59,112 @@ const std::unordered_map<ExitReason, std::string_view>& lf_exitReasonTexts()
     return texts;
 }
 
+bool lf_restartReason(ExitReason reason)
+{
+    return reason == ExitReason::RESTART || reason == ExitReason::RESTART_IPP;
+}
+
 void lf_waitForOtherWorkers()
 {
     for (int step = 0; step < workerWaitSteps && workerCount.load() > 1; ++step)
         std::this_thread::sleep_for(workerWaitStep);
 }
 
-void lf_finalExitSteps()
+// Sleeps in short steps; false when a new exit request or a closed window ends it early.
+bool lf_countdownSleep(std::chrono::milliseconds time)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
+        if (exitRequested.load() || userClosed.load())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return !(exitRequested.load() || userClosed.load());
+}
+
+// True when the countdown ran to its end.
+bool lf_restartCountdown(int32_t seconds)
+{
+    if (seconds <= 0)
+        return true;
+    gf_log(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
+    for (int32_t i = 0; i < seconds; ++i) {
+        if (exitRequested.load() || userClosed.load())
+            return false;
+        const int32_t left = seconds - i;
+        gf_showStatus(fmt::format("Restarting after {} second{}", left, left == 1 ? "" : "s"),
+                      false);
+        if (!lf_countdownSleep(std::chrono::seconds(1)))
+            return false;
+    }
+    return true;
+}
+
+// Removes what the program put into the simulator; never beside a main-loop pass.
+void lf_removeProgramObjects()
+{
+    const std::lock_guard pass(mainLoopPassMutex);
+    gf_removeEngineAircraft();
+    while (!g_removalQueue.empty()) {
+        gf_queueRemove(g_removalQueue.front());
+        g_removalQueue.pop_front();
+    }
+}
+
+void lf_saveForFinalExit()
+{
+    DESTINATION.set("");
+    BLOCK_CALLSIGN.set("");
+    gf_logMatchingSummary();
+    gf_logUnmatched();
+}
+
+bool lf_parkAirportInUse()
+{
+    const std::lock_guard lock(parkAirportMutex);
+    return !currentParkAirport.icao.empty();
+}
+
+void lf_restartReset(ExitReason reason)
+{
+    gf_resetStatus();
+    gf_resetFeedState();
+    if (reason != ExitReason::RESTART_IPP) {
+        for (auto* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {
+            scan->current = false;
+            scan->save();
+            scan->showCheckMark();
+        }
+    }
+    secondTick = false;
+    readerError = false;
+    userClosed = false;
+    gf_resetMainLoopState();
+    gf_storeUserAircraft({});
+    rtProfessional = false;
+    startUpPhase = true;
+    gf_setLateralRange(LATERAL_RANGE.current);
+    gf_resetSimLink();
+    gf_resetTraffic();
+    gf_resetWindowPanels();
+    exitReason = ExitReason::NOT_YET_SET;
+    catalogueRebuildRequested = false;
+    // Last: from here a new request starts a new exit worker.
+    exitRequested = false;
+}
+
+// The steps of an exit, in their order; true when a restart is to follow.
+bool lf_exitSteps(int32_t delay)
 {
     const ExitReason reason = exitReason.load();
     gf_log(fmt::format("Exiting: {}", gf_exitReasonText(reason)));
     if (reason == ExitReason::RESTART)
         gf_showStatus("Prepare for a restart ...", true);
+    gf_stopReaders();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    lf_removeProgramObjects();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    gf_closeRealTrafficLink();
     if (reason == ExitReason::SYSTEM_ERROR)
         std::this_thread::sleep_for(std::chrono::seconds(5));
     if (reason == ExitReason::USER_CLOSED_SIM) {
@@ -63,24 +172,47 @@ void lf_finalExitSteps()
         userClosed = true;
     }
     gf_requestSimThreadStop();
-    restarting = reason == ExitReason::RESTART || reason == ExitReason::RESTART_IPP;
+    g_liveryChoiceCache.clear();
+    gf_removeFlightPlanFolder();
+    restarting = lf_restartReason(reason);
+    if (!restarting)
+        lf_saveForFinalExit();
+    if (lf_parkAirportInUse()) {
+        const std::lock_guard pass(mainLoopPassMutex);
+        gf_removeAllParked();
+    }
     lf_waitForOtherWorkers();
+    if (!restarting) {
+        gf_serveUserStandRequest();
+        g_blockedCallsigns.clear();
+        return false;
+    }
+    // A restart starts only once the old run's threads have really ended.
+    gf_stopSimThread();
+    gf_joinReaders();
+    gf_serveUserStandRequest();
+    lf_restartReset(reason);
+    return lf_restartCountdown(delay);
 }
 
 // The exit worker's thread body.
-void FinalExit(int32_t)
+void FinalExit(int32_t delay)
 {
     ++workerCount;
+    bool restart = false;
     bool completed = false;
     try {
-        lf_finalExitSteps();
+        restart = lf_exitSteps(delay);
         completed = true;
     } catch (...) {
         gf_reportException("FinalExit");
     }
-    // After a failure the program still ends: the window could otherwise never be closed.
-    if (ui::gf_mainWindowExists())
-        ui::gf_post(completed && restarting ? app_messages::startUp : app_messages::finalExit);
+    // A restart whose countdown a new request ended is given up: that request's own exit worker
+    // decides. After a failure the program still ends: the window could otherwise never be
+    // closed.
+    const bool givenUp = completed && restarting && !restart;
+    if (ui::gf_mainWindowExists() && !givenUp)
+        ui::gf_post(restart ? app_messages::startUp : app_messages::finalExit);
     --workerCount;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/exit_restart.h"
 #include "shell/main_window.h"
 #include "shell/startup_worker.h"
+#include "shell/traffic_run.h"
 #include "shell/window_position.h"
 #include "simlink/sim_client.h"
 
@@ -50,6 +51,8 @@ int lf_runApplication()
     gf_stopStartUpWorker();
     gf_joinExitWorker();
     gf_stopSimThread();
+    gf_stopReaders();
+    gf_joinReaders();
     ui::gf_destroyMainWindow();
     return code;
 }

@@ -1,11 +1,21 @@
 #include "shell/startup_worker.h"
 
+#include "airportdata/addon_airport_scan.h"
 #include "foundation/errors.h"
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/scan_throttle.h"
+#include "foundation/settings_keys.h"
 #include "foundation/settings_load.h"
+#include "liveries/livery_scan.h"
+#include "refdata/airport_directory.h"
 #include "shell/exit_restart.h"
-#include "simlink/sim_client.h"
+#include "shell/status_line.h"
+#include "shell/traffic_run.h"
+#include "shell/window_state.h"
 
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -31,13 +41,131 @@ void lf_checkProgramFolder()
         throw vtm::UserErrorException(41, lf_formatProductTwice("{} must be run from the {} folder!"));
 }
 
+bool lf_exitPending() { return exitRequested.load() || userClosed.load(); }
+
+void lf_createFolderIfMissing(const std::filesystem::path& folder)
+{
+    if (!std::filesystem::exists(folder))
+        std::filesystem::create_directory(folder);
+}
+
+void lf_switchScanOff(CheckboxParameter& scan)
+{
+    scan.current = false;
+    scan.save();
+    scan.showCheckMark();
+    ui::gf_invalidate(window_bands::settingsArea);
+}
+
+std::vector<std::string> lf_liveryFolders(bool scan)
+{
+    std::vector<std::string> folders;
+    if (!scan || LIG_AUTOMATIC.current)
+        return folders;
+    folders.reserve(10);
+    const std::array<const StringParameter*, 10> items{&lfolder0, &lfolder1, &lfolder2, &lfolder3,
+                                                       &lfolder4, &lfolder5, &lfolder6, &lfolder7,
+                                                       &lfolder8, &lfolder9};
+    for (const auto* item : items) {
+        if (auto folder = item->get(); !folder.empty())
+            folders.push_back(std::move(folder));
+    }
+    if (folders.empty())
+        throw vtm::UserErrorException(48, "Set lfolder parameter(-s) to your liveries first, see "
+                                          "Manual 5.1 (or check Liveries automatic)");
+    return folders;
+}
+
+void lf_scanLiveriesAtStartUp(bool scan)
+{
+    if (scan) {
+        const bool prioritized = LIG_PRIORITIZE.current && !LIG_AUTOMATIC.current;
+        gf_showStatus(fmt::format("Scanning {}for liveries ...", prioritized ? "prioritized " : ""),
+                      false);
+        gf_log(fmt::format("\n++++++++++++++++++++++++ liveries scan {} starts "
+                           "++++++++++++++++++++++++++++++++",
+                           LIG_AUTOMATIC.current ? "automatic" : "manual"));
+    } else {
+        gf_log("\n++++++++++++++++++++++++ liveries scan starts "
+               "++++++++++++++++++++++++++++++++");
+    }
+    const auto folders = lf_liveryFolders(scan);
+    const bool found =
+        gf_scanLiveries(scan, LIG_AUTOMATIC.current, LIG_PRIORITIZE.current, folders);
+    if (found && scan)
+        lf_switchScanOff(SCAN_LIVERIES);
+    if (!found && LIG_AUTOMATIC.current)
+        throw vtm::UserErrorException(43, "Automatic scan has not found any liveries, switch off "
+                                          "automatic and set lfolder parameter(-s), Manual 5.1");
+    gf_log("-------------------------- liveries scan ends   --------------------------------\n");
+}
+
+void lf_scanAirportsAtStartUp()
+{
+    gf_showStatus("Scanning for addon airports ...", false);
+    gf_log("\n++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++");
+    std::vector<std::string> extraFolders;
+    extraFolders.reserve(10);
+    gf_readAirportNames();
+    if (MSFS_2020.current)
+        gf_removeFilesInFolder(paths::mySimaddon);
+    gf_removeFilesInFolder(paths::myThirdparty);
+    if (!gf_scanAddonAirports(extraFolders))
+        gf_showStatus("Warning: Scan has not found any add-on airports", true);
+    lf_switchScanOff(SCAN_AIRPORTS);
+    airportDirectory.names.clear();
+    gf_log("-------------------------- airports scan ends    ----------------------------\n");
+}
+
+void lf_rescanWhenSavedScanIsGone()
+{
+    if (std::filesystem::exists(paths::liveriesScanned) || SCAN_LIVERIES.current)
+        return;
+    gf_showStatus(fmt::format("File {} is gone, rescan liveries", paths::liveriesScanned.string()),
+                  true);
+    SCAN_LIVERIES.current = true;
+    SCAN_LIVERIES.save();
+    SCAN_LIVERIES.showCheckMark();
+    ui::gf_invalidate(window_bands::settingsArea);
+}
+
+void lf_countHandMadeAirportFiles()
+{
+    windowState.thirdpartyFileCount = static_cast<int32_t>(gf_countFiles(paths::myThirdparty));
+    windowState.simaddonFileCount = static_cast<int32_t>(gf_countFiles(paths::mySimaddon));
+    ui::gf_invalidate(window_bands::statusPanel);
+}
+
+void lf_startUpSteps()
+{
+    lf_checkProgramFolder();
+    gf_registerAndLoadParameters();
+    lf_createFolderIfMissing(paths::myRegcodes);
+    scanWorkerLimit = gf_hardwareThreadCount();
+    scanWorkersRunning = 0;
+    lf_rescanWhenSavedScanIsGone();
+    lf_scanLiveriesAtStartUp(SCAN_LIVERIES.current);
+    if (lf_exitPending())
+        return;
+    if (SCAN_AIRPORTS.current) {
+        windowState.simaddonFileCount = 0;
+        windowState.thirdpartyFileCount = 0;
+        ui::gf_invalidate(window_bands::statusPanel);
+        lf_scanAirportsAtStartUp();
+    }
+    lf_countHandMadeAirportFiles();
+    if (lf_exitPending()) {
+        gf_requestExit(ExitReason::USER_CLOSED_SIM, 1);
+        return;
+    }
+    gf_startTrafficRun();
+}
+
 void lf_startUpMRVN()
 {
     ++workerCount;
     try {
-        lf_checkProgramFolder();
-        gf_registerAndLoadParameters();
-        gf_startSimThread();
+        lf_startUpSteps();
     } catch (...) {
         gf_reportException("lf_startUpMRVN");
     }

@@ -97,3 +97,7 @@ struct WindowState {
 };
 
 extern WindowState windowState;
+
+// A restart's reset of the panels: texts empty, lamps and counters back to their start values
+// (the status line is reset on its own, the liveries and file counts stay).
+void gf_resetWindowPanels();

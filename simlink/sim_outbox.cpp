@@ -6,7 +6,9 @@
 #include "shell/status_line.h"
 #include "simlink/sim_client.h"
 #include "simlink/sim_definitions.h"
+#include "simlink/received_data.h"
 #include "simlink/sim_inbox.h"
+#include "simlink/user_aircraft.h"
 
 #include <algorithm>
 #include <utility>
@@ -175,6 +177,10 @@ void gf_countRequestError()
 
 void gf_queueCreateRequest(const CreateRequest& request)
 {
+    // Once an exit is under way no new object may appear: the exit's removal sweep must find
+    // every object the program made.
+    if (exitRequested.load())
+        return;
     const std::lock_guard lock(simOutbox.guard);
     simOutbox.creates.push_back(request);
 }
@@ -304,4 +310,28 @@ void gf_giveUpStalePendingCreates(std::chrono::steady_clock::time_point now)
             gf_pushSimEvent({0, static_cast<int32_t>(stale->hexid), 0, InboxKind::CREATE_FAILED,
                              0, 0});
     }
+}
+
+void gf_resetSimLink()
+{
+    groundInfoReceived = false;
+    flightRunning = false;
+    simHandle = 0;
+    userObjectId = 2;
+    requestErrorCount = 0;
+    {
+        const std::lock_guard lock(simOutbox.guard);
+        pendingCreates.clear();
+        addedObjects.clear();
+        for (auto& list : simOutbox.positions)
+            list.clear();
+        simOutbox.filling = 0;
+        simOutbox.clientEvents.clear();
+        simOutbox.creates.clear();
+        simOutbox.removals.clear();
+    }
+    userTitle.clear();
+    const std::lock_guard lock(userStateGuard);
+    latestUserState = {};
+    previousUserPosition = {};
 }

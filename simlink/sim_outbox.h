@@ -119,3 +119,8 @@ std::optional<PendingCreate> gf_takePendingCreate(std::string_view callsign);
 std::optional<PendingCreate> gf_takePendingCreateOfPacket(uint32_t packetId);
 // Gives up the pending creates sent before now - pendingCreateLifetime (logged, CREATE_FAILED).
 void gf_giveUpStalePendingCreates(std::chrono::steady_clock::time_point now);
+
+// A restart's reset of the simulator link, after the simulator thread has ended: no connection,
+// no flight, the user object and the error count back to their start, every queue and list
+// empty, the user aircraft unknown.
+void gf_resetSimLink();

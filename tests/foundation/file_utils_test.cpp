@@ -78,7 +78,7 @@ TEST(XmlSave, SavesWholeAndLogsTheOutcome)
     for (const auto& entry : fs::directory_iterator(folders.work()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Log.txt", "docs", "parameters.xml"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Log.txt", "docs", "input", "parameters.xml"}));
     EXPECT_TRUE(fs::is_directory(folders.work() / "docs"));
 
     const std::string log = logText();

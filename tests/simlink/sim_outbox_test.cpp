@@ -198,10 +198,11 @@ TEST_F(SimOutboxTest, TheThirdFailedRequestStopsTheSendingAndAsksForARestart)
               3)
         << "each after the clock text";
 
-    // A later failure repeats the message; the restart is already asked for.
-    gf_joinExitWorker();
+    // A later failure before the restart resets the count repeats the message; the restart is
+    // already asked for.
     gf_countRequestError();
     EXPECT_EQ(logCount("SimConnect request error 4, see Log.txt"), 1);
+    gf_joinExitWorker();
     EXPECT_EQ(logCount("Exiting: RESTART"), 1);
 }
 

@@ -34,6 +34,7 @@ ProgramFolders::ProgramFolders()
       local_(root_.path() / "local"), previousWorkingFolder_(std::filesystem::current_path())
 {
     std::filesystem::create_directories(work_ / "docs");
+    std::filesystem::create_directories(work_ / "input");
     std::filesystem::create_directories(roaming_);
     std::filesystem::create_directories(local_);
     std::filesystem::create_directories(root_.path() / "run");

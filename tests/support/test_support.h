@@ -22,7 +22,7 @@ private:
     std::filesystem::path path_;
 };
 
-// A working folder with docs/ and temporary application-data folders (XDG_CONFIG_HOME,
+// A working folder with docs/ and input/ and temporary application-data folders (XDG_CONFIG_HOME,
 // XDG_DATA_HOME, XDG_RUNTIME_DIR set to folders inside it); the process works in it until the
 // object goes. Each test runs in its own process, so changing the environment is safe.
 class ProgramFolders {

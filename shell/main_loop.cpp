@@ -1,0 +1,261 @@
+#include "shell/main_loop.h"
+
+#include "engine/auto_range.h"
+#include "engine/traffic_engine.h"
+#include "engine/traffic_queue.h"
+#include "feed/feed_lamps.h"
+#include "feed/realtraffic_link.h"
+#include "feed/traffic_reader.h"
+#include "foundation/clock.h"
+#include "foundation/log.h"
+#include "foundation/settings_keys.h"
+#include "foundation/week_slots.h"
+#include "liveries/livery_scan.h"
+#include "parking/park_airport.h"
+#include "parking/park_services.h"
+#include "platform/ui/window.h"
+#include "shell/exit_restart.h"
+#include "shell/reader_error.h"
+#include "shell/second_schedule.h"
+#include "shell/status_line.h"
+#include "shell/window_requests.h"
+#include "shell/window_state.h"
+#include "simlink/received_data.h"
+#include "simlink/sim_client.h"
+#include "simlink/sim_outbox.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+std::atomic<int32_t> secondCounter{0};
+bool renewalInProgress = false;
+bool flightPaused = false;
+std::mutex mainLoopPassMutex;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto passLength = 10ms;
+constexpr int32_t passesPerPauseSecond = 100;
+
+int32_t pausePassCountdown = passesPerPauseSecond;
+
+bool lf_endRequested() { return exitRequested.load() || userClosed.load(); }
+
+void lf_handleReread()
+{
+    if (!rereadRequested.load() || parkingBusy.load())
+        return;
+    std::string message;
+    if (gf_checkParkAirports(true, message))
+        gf_showStatus(message, true);
+    ui::gf_setEnabled(rereadButton.controlId, true);
+    ui::gf_setEnabled(DESTINATION.controlId, true);
+    rereadRequested = false;
+}
+
+void lf_refreshCounters()
+{
+    const int32_t liveParked = gf_liveParkedCount(true);
+    // No live aircraft is modelled yet: none is in the simulator.
+    const int32_t liveInSim = 0;
+    if (liveInSim != windowState.liveCountShown.exchange(liveInSim))
+        ui::gf_invalidate(window_bands::statusPanel);
+    const int32_t staticParked = gf_staticParkedCount(true);
+    const bool staticChanged = windowState.staticParkedShown.exchange(staticParked) != staticParked;
+    const bool liveChanged = windowState.liveParkedShown.exchange(liveParked) != liveParked;
+    if (staticChanged || liveChanged)
+        ui::gf_invalidate(window_bands::statisticsPanel);
+}
+
+void lf_flightNotRunning()
+{
+    if (!flightPaused) {
+        gf_setTrafficIntake(false);
+        flightPaused = true;
+        pausePassCountdown = passesPerPauseSecond;
+        gf_clearPositionLists();
+        gf_log(fmt::format("{} Flight not running", gf_utcClockText()));
+    }
+    gf_drainSimEvents();
+    --pausePassCountdown;
+    if (pausePassCountdown % passesPerPauseSecond == 0) {
+        lf_handleReread();
+        gf_sendUserPosition();
+    }
+    if (pausePassCountdown <= 0) {
+        pausePassCountdown = passesPerPauseSecond;
+        lf_refreshCounters();
+        currentSlot = gf_nowSlot();
+    }
+}
+
+void lf_serveWindowRequests()
+{
+    // Flush static: the static aircraft go, and the initial load alone holds for this process
+    // (shown, not stored).
+    if (flushStaticRequested.exchange(false) && !INITIAL_LOAD_ONLY.current) {
+        INITIAL_LOAD_ONLY.current = true;
+        INITIAL_LOAD_ONLY.showCheckMark();
+    }
+    if (autoRangeRequested.exchange(false))
+        gf_updateAutoRange();
+    // These ask for aircraft or the park airport list, which are not modelled yet: there is
+    // nothing for them to change, so they are served at once.
+    for (auto* request : {&objectIdChanged, &navLightsRequested, &maxLiveTrimRequested,
+                          &destinationRequested, &blockChanged})
+        *request = false;
+}
+
+void lf_secondTick()
+{
+    if (flightPaused) {
+        flightPaused = false;
+        gf_log(fmt::format("{} Flight resumed", gf_utcClockText()));
+        gf_setTrafficIntake(true);
+    }
+    gf_ageStatus();
+    lf_refreshCounters();
+    currentSlot = gf_nowSlot();
+    ++secondCounter;
+    lf_serveWindowRequests();
+}
+
+void lf_staticRenewalPass()
+{
+    if (!staticRenewalRequested.load())
+        return;
+    if (!renewalInProgress) {
+        renewalInProgress = true;
+        {
+            const std::lock_guard lock(g_trafficMutex);
+            trafficReader.callsignsSeen.clear();
+        }
+        trafficReader.collectCallsigns.exchange(true);
+        return;
+    }
+    renewalInProgress = false;
+    gf_clearError();
+    trafficReader.collectCallsigns = false;
+    staticRenewalRequested = false;
+}
+
+void lf_halfMinuteTasks(const SecondTasks& tasks, int32_t n)
+{
+    if (clearUnmatchedRequested.exchange(false))
+        g_unmatchedSet.clear();
+    if (AUTO_RANGE.current)
+        gf_updateAutoRange();
+    if (readerError.load()) {
+        gf_showError("1001: RT error");
+        gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
+    }
+    if (!tasks.renewalCountdown)
+        return;
+    windowState.minutesToRenewal = gf_minutesToRenewal(n);
+    ui::gf_invalidate(window_bands::settingsArea);
+    if (!tasks.renewalDue)
+        return;
+    gf_logUnmatched();
+    if (parkingActive.load() && !INITIAL_LOAD_ONLY.current && !staticRenewalRequested.load())
+        staticRenewalRequested = true;
+    if (!tasks.daily)
+        return;
+    secondCounter = 0;
+    gf_logMatchingSummary();
+    g_liveryChoiceCache.clear();
+}
+
+void lf_quarterMinuteTasks(const SecondTasks& tasks, int32_t n)
+{
+    const UserAircraftState user = gf_userAircraft();
+    trafficReader.referencePosition.set({user.latitude, user.longitude});
+    if (rtProfessional.load())
+        gf_sendSimTime(simTimeEpoch.load());
+    lf_handleReread();
+    lf_staticRenewalPass();
+    if (windowState.trafficLamp.load() == FeedLamp::Silent ||
+        windowState.weatherLamp.load() == FeedLamp::Silent)
+        gf_updateFeedLamps();
+    if (tasks.halfMinute)
+        lf_halfMinuteTasks(tasks, n);
+}
+
+void lf_scheduledTasks()
+{
+    const int32_t n = secondCounter.load();
+    const SecondTasks tasks = gf_secondTasks(n, renewalInProgress);
+    if (tasks.quarterMinute) {
+        lf_quarterMinuteTasks(tasks, n);
+        return;
+    }
+    if (tasks.parkAirportTick)
+        gf_parkAirportTick(false);
+    if (tasks.feedLamps)
+        gf_updateFeedLamps();
+}
+
+void lf_mainLoopStep()
+{
+    const std::lock_guard pass(mainLoopPassMutex);
+    gf_serveUserStandRequest();
+    if (!flightRunning.load()) {
+        lf_flightNotRunning();
+        return;
+    }
+    gf_trafficTick();
+    bool pending = true;
+    if (!secondTick.compare_exchange_strong(pending, false))
+        return;
+    lf_secondTick();
+    lf_scheduledTasks();
+}
+
+// One pass every 10 ms on a deadline that advances by exactly 10 ms, anchored anew at a
+// pending second tick; sleeps only when at least 1 ms is left. (Linux sleeps need no finer
+// system timer, which the Windows platform must be asked for.)
+void lf_runPasses()
+{
+    auto deadline = Clock::now() + passLength;
+    while (true) {
+        lf_mainLoopStep();
+        if (deadline - Clock::now() >= 1ms)
+            std::this_thread::sleep_until(deadline);
+        // Tested at every pass: once the exit worker has stopped the simulator thread no
+        // second tick comes any more.
+        if (lf_endRequested())
+            return;
+        deadline = secondTick.load() ? Clock::now() + passLength : deadline + passLength;
+    }
+}
+
+} // namespace
+
+void gf_mainLoop()
+{
+    gf_updateFeedLamps();
+    secondCounter = 0;
+    try {
+        currentSlot = gf_nowSlot();
+        gf_setTrafficIntake(true);
+        ui::gf_setEnabled(CALLSIGN_2_OBJECTID.controlId, true);
+        lf_runPasses();
+    } catch (...) {
+        gf_reportException("mainLoop");
+    }
+}
+
+void gf_resetMainLoopState()
+{
+    flightPaused = false;
+    staticRenewalRequested = false;
+    secondCounter = 0;
+    renewalInProgress = false;
+    blockChanged = false;
+    objectIdChanged = false;
+}
