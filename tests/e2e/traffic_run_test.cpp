@@ -1,0 +1,137 @@
+// The whole program against the simulator stand-in: the traffic run reaches the main loop,
+// follows a paused and resumed flight, restarts on a loaded flight and ends on close.
+
+#include "platform/net/udp_socket.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_support.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::ProgramFolders;
+using testing_support::readFile;
+using testing_support::waitFor;
+using testing_support::writeFile;
+
+// One datagram of live traffic near the user aircraft at Frankfurt.
+constexpr std::string_view trafficLine =
+    "qa,4840226,50.0333,8.5706,12000,-1200,1000,245.5,290,DLH4AB,A320,D-AIPA,FRA,LHR,"
+    "1736241302.25,X,0,adsb_icao,11975,0,300,0.78,0,5,0,244,0,0,A3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+
+class TrafficRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("MORVANE_UI", "headless", 1);
+        const auto scenario = folders.root() / "scenario.json";
+        writeFile(scenario, R"({
+  "family": "2020", "version": [1, 37, 19, 0], "secondMs": 100, "frameRate": 30,
+  "groundAltitude": 364,
+  "user": {"lat": 50.0379, "lon": 8.5622, "altitude": 364, "heading": 250, "onGround": true,
+           "groundSpeed": 0, "title": "Airbus A320 Neo Asobo", "model": "A20N"},
+  "script": [)" + script() + R"(]
+})");
+        setenv("MORVANE_SIMULATOR", scenario.c_str(), 1);
+    }
+
+    // The stand-in's script entries, in simulator seconds.
+    virtual std::string script() const { return ""; }
+
+    bool logHas(std::string_view text) const
+    {
+        return readFile(folders.work() / "Log.txt").find(text) != std::string::npos;
+    }
+
+    std::size_t logCount(std::string_view text) const
+    {
+        const std::string log = readFile(folders.work() / "Log.txt");
+        std::size_t count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Sends traffic until the program has its first timestamp and runs its main loop.
+    bool reachMainLoop()
+    {
+        if (!waitFor([&] { return logHas("MSFS 2020 (1.37.19.0) connected"); }, 20s))
+            return false;
+        net::UdpSocket sender;
+        if (sender.open() != 0)
+            return false;
+        return waitFor(
+            [&] {
+                sender.sendTo(net::loopbackAddress, 49005, trafficLine);
+                return logHas("Traffic Reader connected") && !logHas("No traffic in this region?");
+            },
+            20s);
+    }
+
+    ProgramFolders folders;
+};
+
+TEST_F(TrafficRun, ReachesTheMainLoopAndEndsOnClose)
+{
+    ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    ASSERT_TRUE(reachMainLoop()) << readFile(folders.work() / "Log.txt");
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+    EXPECT_TRUE(logHas("Exiting: USER CLOSED SIM"));
+    EXPECT_TRUE(logHas("User closed Morvane"));
+    EXPECT_FALSE(logHas("Error "));
+}
+
+class PausedFlight : public TrafficRun {
+protected:
+    std::string script() const override
+    {
+        return R"({"at": 60, "flightRunning": false}, {"at": 90, "flightRunning": true})";
+    }
+};
+
+TEST_F(PausedFlight, LogsThePauseOnceAndTheResume)
+{
+    ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    ASSERT_TRUE(reachMainLoop());
+    ASSERT_TRUE(waitFor([&] { return logHas("Flight resumed"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
+    EXPECT_EQ(logCount("Flight not running"), 1u);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+}
+
+class LoadedFlight : public TrafficRun {
+protected:
+    std::string script() const override { return R"({"at": 60, "loadFlight": true})"; }
+};
+
+TEST_F(LoadedFlight, RestartsAfterItsCountdownAndConnectsAgain)
+{
+    ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return logCount("MSFS 2020 (1.37.19.0) connected") == 2; }, 90s))
+        << readFile(folders.work() / "Log.txt");
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+    EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1u);
+}
+
+TEST_F(LoadedFlight, ClosingDuringTheCountdownEndsTheProgramOnce)
+{
+    ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    ASSERT_TRUE(waitFor([&] { return logHas("Exiting: RESTART"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
+    ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+    EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1u);
+    EXPECT_EQ(logCount("MSFS 2020 (1.37.19.0) connected"), 1u);
+}
+
+} // namespace
