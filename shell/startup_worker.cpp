@@ -2,7 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/folders.h"
-#include "foundation/settings_load.h"
+#include "foundation/startup_config.h"
 #include "shell/exit_restart.h"
 
 #include <filesystem>
@@ -35,7 +35,7 @@ void lf_startUpMRVN()
     ++workerCount;
     try {
         lf_checkProgramFolder();
-        gf_registerAndLoadParameters();
+        gf_startUpConfiguration();
     } catch (...) {
         gf_reportException("lf_startUpMRVN");
     }

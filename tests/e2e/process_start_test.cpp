@@ -19,7 +19,11 @@ using testing_support::waitFor;
 
 class ProgramRun : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("MORVANE_UI", "headless", 1); }
+    void SetUp() override
+    {
+        setenv("MORVANE_UI", "headless", 1);
+        testing_support::copyReadyWorkingFolder(folders.work());
+    }
 
     bool logHas(std::string_view text) const
     {
@@ -66,7 +70,7 @@ TEST_F(ProgramRun, TerminationSignalClosesLikeTheCloseButton)
 
 TEST_F(ProgramRun, WithoutDocsFolderTheErrorShowsAndTheWindowStays)
 {
-    std::filesystem::remove(folders.work() / "docs");
+    std::filesystem::remove_all(folders.work() / "docs");
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor(
         [&] { return logHas("Error 41: Morvane must be run from the Morvane folder!"); }));

@@ -86,4 +86,11 @@ std::vector<std::string> readLines(const std::filesystem::path& path)
     return lines;
 }
 
+void copyReadyWorkingFolder(const std::filesystem::path& work)
+{
+    std::filesystem::copy(MORVANE_RUNTIME_DIR, work,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+}
+
 } // namespace testing_support

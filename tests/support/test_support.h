@@ -49,4 +49,8 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // The lines of a text file without their CR LF line ends.
 std::vector<std::string> readLines(const std::filesystem::path& path);
 
+// Copies the build's ready working folder (docs, input, and server/ with the download server's
+// files) into the folder, so the program starts there without network.
+void copyReadyWorkingFolder(const std::filesystem::path& work);
+
 } // namespace testing_support
