@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 
 #include <fmt/format.h>
@@ -33,6 +34,11 @@ bool dbaseRead = false;
 namespace {
 
 namespace fs = std::filesystem;
+
+// A restart may start the next start-up worker while the previous one is still held up in a
+// download (the exit waits only so long for the workers); the two configurations then run one
+// after the other instead of writing the settings, the database and the folders at once.
+std::mutex configurationMutex;
 
 void lf_enable(const ParameterControl& control, bool enabled)
 {
@@ -147,6 +153,7 @@ void lf_secondControlStates()
 
 void gf_startUpConfiguration()
 {
+    const std::lock_guard lock(configurationMutex);
     gf_registerAndLoadParameters();
     ui::gf_invalidate(window_bands::statusPanel);
     gf_stripCommunityFolder(lf_activeInstallPath());

@@ -25,6 +25,7 @@ extern bool dbaseRead;
 // PROGRAM_INSTALL_PATH, sets currentSlot, reads the database once per process, establishes the
 // simulator's install path (detected only when the stored one is empty), detects RealTraffic on
 // this PC and reads the airport directory.
+// Two calls never run at once: a second one waits for the first.
 // Throws vtm::UserErrorException 150 when no install path can be established, and lets every
 // exception of its steps pass (99 for a new program version, file system errors, the database's
 // and the airport directory's errors).

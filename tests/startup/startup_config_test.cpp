@@ -5,6 +5,7 @@
 
 #include "foundation/startup_config.h"
 
+#include "foundation/downloads.h"
 #include "foundation/errors.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -18,10 +19,12 @@
 #include "tests/support/test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +32,10 @@
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +69,32 @@ std::vector<const ParameterControl*> lf_switchedControls()
             &flushStaticButton,  &NAV_LIGHTS_WHILE_PARKED,
             &MATCHING_DEPTH,     &COLLISION_USER_GND};
 }
+
+// A socket on 127.0.0.1 that never accepts: connections complete and nothing ever answers.
+class SilentServer {
+public:
+    SilentServer() : socket_(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (bind(socket_, generic, length) != 0 || listen(socket_, 8) != 0 ||
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the silent server cannot listen");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(socket_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
 
 // Creates each switched control of its kind; the positions do not matter here.
 class ConfigurationWindow : public ui::WindowHandler {
@@ -383,6 +416,38 @@ TEST_F(StartUpConfiguration, PlainFileInPlaceOfAPackFolderFails)
     writeFile(paths::mySimaddon, "not a folder");
     EXPECT_THROW(gf_startUpConfiguration(), fs::filesystem_error);
     EXPECT_FALSE(dbaseRead);
+}
+
+// A start-up held up by a silent download server keeps a second one (a restart's new worker)
+// waiting until it has ended.
+TEST_F(StartUpConfiguration, SecondConfigurationWaitsForTheFirst)
+{
+    using namespace std::chrono_literals;
+    installSimulator();
+    const SilentServer silent;
+    setenv("MORVANE_DOWNLOAD_BASE", silent.base().c_str(), 1);
+    gf_setDownloadTimeouts({2s, 1, 1s});
+    const auto settingsLoads = [] { return logCount("LATERAL_RANGE=40"); };
+
+    std::thread first([] { EXPECT_THROW(gf_startUpConfiguration(), vtm::SysErrorException); });
+    ASSERT_TRUE(testing_support::waitFor([&] { return settingsLoads() == 1; }));
+    std::thread second([] { EXPECT_THROW(gf_startUpConfiguration(), vtm::SysErrorException); });
+    first.join();
+    second.join();
+
+    // The line numbers of both settings loads and of the first start's database failure.
+    std::vector<std::size_t> loads;
+    std::vector<std::size_t> dbaseFailures;
+    const auto lines = testing_support::readLines("Log.txt");
+    for (std::size_t number = 0; number < lines.size(); ++number) {
+        if (lines[number] == "LATERAL_RANGE=40")
+            loads.push_back(number);
+        if (lines[number] == "===> downloading dbase failed?")
+            dbaseFailures.push_back(number);
+    }
+    ASSERT_EQ(loads.size(), 2u);
+    ASSERT_EQ(dbaseFailures.size(), 2u);
+    EXPECT_LT(dbaseFailures[0], loads[1]);
 }
 
 } // namespace
