@@ -7,7 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/scan_throttle.h"
 #include "foundation/settings_keys.h"
-#include "foundation/settings_load.h"
+#include "foundation/startup_config.h"
 #include "liveries/livery_scan.h"
 #include "refdata/airport_directory.h"
 #include "shell/exit_restart.h"
@@ -139,7 +139,7 @@ void lf_countHandMadeAirportFiles()
 void lf_startUpSteps()
 {
     lf_checkProgramFolder();
-    gf_registerAndLoadParameters();
+    gf_startUpConfiguration();
     lf_createFolderIfMissing(paths::myRegcodes);
     scanWorkerLimit = gf_hardwareThreadCount();
     scanWorkersRunning = 0;

@@ -19,7 +19,14 @@ using testing_support::waitFor;
 
 class ProgramRun : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("MORVANE_UI", "headless", 1); }
+    void SetUp() override
+    {
+        setenv("MORVANE_UI", "headless", 1);
+        unsetenv("MORVANE_SIMULATOR");
+        testing_support::copyReadyWorkingFolder(folders.work());
+        // With an installation the start-up reaches the wait for the (absent) simulator.
+        testing_support::installFakeSimulator(folders);
+    }
 
     bool logHas(std::string_view text) const
     {
@@ -70,7 +77,7 @@ TEST_F(ProgramRun, TerminationSignalClosesLikeTheCloseButton)
 
 TEST_F(ProgramRun, WithoutDocsFolderTheErrorShowsAndTheWindowStays)
 {
-    std::filesystem::remove(folders.work() / "docs");
+    std::filesystem::remove_all(folders.work() / "docs");
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor(
         [&] { return logHas("Error 41: Morvane must be run from the Morvane folder!"); }));

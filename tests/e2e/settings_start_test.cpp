@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         setenv("MORVANE_UI", "headless", 1);
+        testing_support::copyReadyWorkingFolder(folders.work());
         std::filesystem::create_directories(settingsFolder());
     }
 

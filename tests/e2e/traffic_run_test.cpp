@@ -29,6 +29,9 @@ protected:
     void SetUp() override
     {
         setenv("MORVANE_UI", "headless", 1);
+        unsetenv("MORVANE_DOWNLOAD_BASE");
+        testing_support::copyReadyWorkingFolder(folders.work());
+        testing_support::installFakeSimulator(folders);
         const auto scenario = folders.root() / "scenario.json";
         writeFile(scenario, R"({
   "family": "2020", "version": [1, 37, 19, 0], "secondMs": 100, "frameRate": 30,

@@ -50,6 +50,18 @@ ProgramFolders::~ProgramFolders()
     std::filesystem::current_path(previousWorkingFolder_, ignored);
 }
 
+std::filesystem::path installFakeSimulator(const ProgramFolders& folders)
+{
+    const auto packages = folders.root() / "MSFS Packages";
+    std::filesystem::create_directories(packages / "Community");
+    std::filesystem::create_directories(packages / "Official");
+    const auto cfg = folders.local() / "Packages" / "Microsoft.FlightSimulator_8wekyb3d8bbwe" /
+                     "LocalCache" / "UserCfg.opt";
+    std::filesystem::create_directories(cfg.parent_path());
+    writeFile(cfg, "InstalledPackagesPath \"" + packages.string() + "\"\r\n");
+    return packages;
+}
+
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -85,6 +97,13 @@ std::vector<std::string> readLines(const std::filesystem::path& path)
         lines.push_back(line);
     }
     return lines;
+}
+
+void copyReadyWorkingFolder(const std::filesystem::path& work)
+{
+    std::filesystem::copy(MORVANE_RUNTIME_DIR, work,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace testing_support

@@ -40,6 +40,11 @@ private:
     std::filesystem::path previousWorkingFolder_;
 };
 
+// A simulator installation of the 2020 family: a package folder with Community and Official,
+// named by the Store family's UserCfg.opt in the local application-data folder. Returns the
+// package folder.
+std::filesystem::path installFakeSimulator(const ProgramFolders& folders);
+
 // Waits until the condition holds or the timeout passes; true when it held.
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -48,5 +53,9 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 // The lines of a text file without their CR LF line ends.
 std::vector<std::string> readLines(const std::filesystem::path& path);
+
+// Copies the build's ready working folder (docs, input, and server/ with the download server's
+// files) into the folder, so the program starts there without network.
+void copyReadyWorkingFolder(const std::filesystem::path& work);
 
 } // namespace testing_support
