@@ -52,7 +52,7 @@ UserChange lf_userChange(const json& user)
 ScriptStep lf_scriptStep(const json& entry)
 {
     lf_onlyKeys(entry, "a script step",
-                {"at", "user", "flightRunning", "loadFlight", "flightFile"});
+                {"at", "user", "flightRunning", "loadFlight", "flightFile", "stopSimulator"});
     ScriptStep step;
     step.at = entry.at("at").get<double>();
     if (entry.contains("user"))
@@ -60,6 +60,7 @@ ScriptStep lf_scriptStep(const json& entry)
     lf_take(entry, "flightRunning", step.flightRunning);
     step.loadFlight = entry.value("loadFlight", false);
     lf_take(entry, "flightFile", step.flightFile);
+    step.stopSimulator = entry.value("stopSimulator", false);
     return step;
 }
 

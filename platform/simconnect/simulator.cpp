@@ -83,6 +83,8 @@ void lf_applyScriptStep(SimulatorState& state, const ScriptStep& step)
         gf_loadFlight(state, std::nullopt);
     if (step.flightFile)
         gf_loadFlight(state, *step.flightFile);
+    if (step.stopSimulator)
+        gf_stopWorld(state);
 }
 
 void lf_appearPendingObjects(SimulatorState& state, double now)
@@ -243,8 +245,11 @@ void gf_advanceSimulator(SimulatorState& state)
         return;
     const double now = gf_simulatorNow(state);
     const auto& script = state.settings.script;
-    while (state.nextScriptStep < script.size() && script[state.nextScriptStep].at <= now)
+    while (state.nextScriptStep < script.size() && script[state.nextScriptStep].at <= now) {
         lf_applyScriptStep(state, script[state.nextScriptStep++]);
+        if (!state.running)
+            return;
+    }
     lf_appearPendingObjects(state, now);
     lf_writeSnapshot(state, now);
     if (!state.connection || !state.connection->alive || !state.flightRunning)

@@ -74,6 +74,7 @@ struct ScriptStep {
     std::optional<bool> flightRunning;
     bool loadFlight = false;                // the "FlightLoaded" event
     std::optional<std::string> flightFile; // a flight file loaded (file-name record)
+    bool stopSimulator = false;            // the simulator quits (as gf_simulatorStop)
 };
 
 struct SimulatorSettings {

@@ -137,4 +137,20 @@ TEST_F(LoadedFlight, ClosingDuringTheCountdownEndsTheProgramOnce)
     EXPECT_EQ(logCount("MSFS 2020 (1.37.19.0) connected"), 1u);
 }
 
+class StoppedSimulator : public TrafficRun {
+protected:
+    std::string script() const override { return R"({"at": 60, "stopSimulator": true})"; }
+};
+
+TEST_F(StoppedSimulator, TheProgramStillEndsOnClose)
+{
+    ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    ASSERT_TRUE(reachMainLoop());
+    ASSERT_TRUE(waitFor([&] { return logHas("Flight not running"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+    EXPECT_TRUE(logHas("User closed Morvane"));
+}
+
 } // namespace
