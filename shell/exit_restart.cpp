@@ -19,6 +19,7 @@ std::atomic<bool> exitRequested{false};
 std::atomic<ExitReason> exitReason{ExitReason::NOT_YET_SET};
 std::atomic<bool> userClosed{false};
 std::atomic<bool> restarting{false};
+std::atomic<bool> startUpPhase{true};
 std::atomic<int32_t> workerCount{0};
 
 namespace {

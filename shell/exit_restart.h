@@ -19,6 +19,8 @@ extern std::atomic<bool> exitRequested;
 extern std::atomic<ExitReason> exitReason;
 extern std::atomic<bool> userClosed;
 extern std::atomic<bool> restarting;
+// True from process start and from every restart until RealTraffic has connected.
+extern std::atomic<bool> startUpPhase;
 // The worker threads that count themselves (start-up worker, simulator thread, readers, exit
 // worker); the exit worker waits for it to fall to itself.
 extern std::atomic<int32_t> workerCount;
