@@ -6,6 +6,7 @@
 #include "foundation/text_conversion.h"
 #include "parking/park_airport.h"
 #include "shell/status_line.h"
+#include "shell/text_commits.h"
 #include "shell/window_commands.h"
 #include "shell/window_requests.h"
 #include "shell/window_state.h"
@@ -299,7 +300,7 @@ bool gf_onEditEnter(ui::ControlId id)
         lf_floatEditProc();
         return true;
     }
-    return false;
+    return gf_onTextFieldEnter(id);
 }
 
 void gf_clearEditControl(ui::ControlId id) { ui::gf_setText(id, ""); }
