@@ -6,6 +6,7 @@
 #include "shell/settings_controls.h"
 #include "shell/startup_worker.h"
 #include "shell/status_line.h"
+#include "shell/window_commands.h"
 #include "shell/window_paint.h"
 #include "shell/window_position.h"
 
@@ -36,7 +37,9 @@ void MainWindowHandler::onClose()
 
 void MainWindowHandler::onCommand(ui::ControlId id, ui::Command command)
 {
-    if (command == ui::Command::EnterPressed)
+    if (command == ui::Command::Clicked)
+        gf_onCommand(id);
+    else
         gf_onEditEnter(id);
 }
 
