@@ -47,38 +47,43 @@ std::string lf_fieldText(ui::ControlId id, std::size_t bufferUnits)
 // std::invalid_argument without a number, std::out_of_range outside 32 bits.
 int32_t lf_leadingInt(const std::string& text) { return std::stoi(text); }
 
+std::size_t lf_skipDigits(const std::string& text, std::size_t i)
+{
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0)
+        ++i;
+    return i;
+}
+
+std::size_t lf_skipSign(const std::string& text, std::size_t i)
+{
+    return i < text.size() && (text[i] == '-' || text[i] == '+') ? i + 1 : i;
+}
+
 // The leading number of the text read as a float: white space, a sign, digits with an optional
 // fraction and exponent; the rest ignored. Only decimal numbers count, so that no infinity or
 // NaN can reach the clamping. std::invalid_argument without a number, std::out_of_range
 // outside the float range.
 float lf_leadingFloat(const std::string& text)
 {
-    const auto isDigit = [&](std::size_t i) {
-        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    };
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0)
         ++i;
     const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    const std::size_t start = i;
-    std::size_t digits = 0;
-    for (; isDigit(i); ++i)
-        ++digits;
-    if (i < text.size() && text[i] == '.')
-        for (++i; isDigit(i); ++i)
-            ++digits;
+    const std::size_t start = lf_skipSign(text, i);
+    i = lf_skipDigits(text, start);
+    std::size_t digits = i - start;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = i + 1;
+        i = lf_skipDigits(text, fraction);
+        digits += i - fraction;
+    }
     if (digits == 0)
         throw std::invalid_argument("stof");
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t exponent = i + 1;
-        if (exponent < text.size() && (text[exponent] == '-' || text[exponent] == '+'))
-            ++exponent;
-        if (isDigit(exponent)) {
-            for (i = exponent; isDigit(i); ++i) {
-            }
-        }
+        const std::size_t exponent = lf_skipSign(text, i + 1);
+        const std::size_t exponentEnd = lf_skipDigits(text, exponent);
+        if (exponentEnd > exponent)
+            i = exponentEnd;
     }
     float value = 0.0F;
     const auto [end, error] = std::from_chars(text.data() + start, text.data() + i, value);
@@ -200,8 +205,8 @@ bool procesTbFloat()
         gf_log(fmt::format("procesTbFloat exception {}, h={} ", error.what(), text));
     }
     if (changed)
-        gf_showStatus(fmt::format("The new {} is {:.1f}", MAX_FIT_FL.name, MAX_FIT_FL.current.load()),
-                      false);
+        gf_showStatus(
+            fmt::format("The new {} is {:.1f}", MAX_FIT_FL.name, MAX_FIT_FL.current.load()), false);
     gf_showFloatValue(MAX_FIT_FL);
     return changed;
 }
@@ -290,8 +295,9 @@ void gf_createControls()
 
 bool gf_onEditEnter(ui::ControlId id)
 {
-    const auto intField = std::find_if(intFields.begin(), intFields.end(),
-                                       [id](const EditIntParameter* item) { return item->controlId == id; });
+    const auto intField =
+        std::find_if(intFields.begin(), intFields.end(),
+                     [id](const EditIntParameter* item) { return item->controlId == id; });
     if (intField != intFields.end()) {
         lf_intEditProc(**intField);
         return true;

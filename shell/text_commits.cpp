@@ -50,7 +50,8 @@ void lf_setBlockedCallsign()
     BLOCK_CALLSIGN.set(callsign);
     gf_showStringValue(BLOCK_CALLSIGN);
     ui::gf_setEnabled(unblockButton.controlId, true);
-    gf_showStatus(fmt::format("live aircraft with callsign \"{}\" will be blocked", callsign), true);
+    gf_showStatus(fmt::format("live aircraft with callsign \"{}\" will be blocked", callsign),
+                  true);
     blockChanged.exchange(true);
 }
 

@@ -122,6 +122,21 @@ void lf_markParkingChanged()
         parkingParametersChanged = true;
 }
 
+void lf_alwaysOnTopClicked(bool on)
+{
+    lf_hintOrClear(on, fmt::format("{}'s window will remain visible", product));
+    ui::gf_setTopmost(on);
+}
+
+void lf_initialLoadOnlyClicked(bool on)
+{
+    lf_hintOrClear(on, "Initial Load Only: static parked aircraft are generated once, no renewal "
+                       "every 20 minutes");
+    lf_markParkingChanged();
+}
+
+// What follows the toggle of each checkbox; LOG, LIGHT_AIRCRAFT, HELICOPTERS,
+// HIGH_PERF_AIRCRAFT, CALLSIGN_OBJECTIDS and STRAIGHT_PBS_ONLY have nothing more.
 void lf_checkboxConsequences(const CheckboxParameter& item, bool on)
 {
     if (&item == &MSFS_2020)
@@ -143,18 +158,15 @@ void lf_checkboxConsequences(const CheckboxParameter& item, bool on)
         lf_autoRangeClicked(on);
     else if (&item == &NAV_LIGHTS_WHILE_PARKED)
         navLightsRequested.exchange(true);
-    else if (&item == &ALWAYS_ON_TOP) {
-        lf_hintOrClear(on, fmt::format("{}'s window will remain visible", product));
-        ui::gf_setTopmost(on);
-    } else if (&item == &AEROWINX)
+    else if (&item == &ALWAYS_ON_TOP)
+        lf_alwaysOnTopClicked(on);
+    else if (&item == &AEROWINX)
         lf_hintOrClear(on, fmt::format("Note: This mode is for Aerowinx PSX users only, please "
                                        "re-start {}",
                                        product));
-    else if (&item == &INITIAL_LOAD_ONLY) {
-        lf_hintOrClear(on, "Initial Load Only: static parked aircraft are generated once, no "
-                           "renewal every 20 minutes");
-        lf_markParkingChanged();
-    } else if (&item == &LEARN_SOFT)
+    else if (&item == &INITIAL_LOAD_ONLY)
+        lf_initialLoadOnlyClicked(on);
+    else if (&item == &LEARN_SOFT)
         lf_markParkingChanged();
     else if (&item == &PARK_SOFT || &item == &PARK_FAKE || &item == &WEEK)
         gf_requestParkingUpdate();

@@ -120,9 +120,9 @@ TEST_F(RegcodeFilesTest, OnlyTheFolderTextFilesAreRead)
 TEST_F(RegcodeFilesTest, DownloadedCodesAreRestoredInByteOrderAndBackedUp)
 {
     // Two registrations whose stored forms sort the other way round than their plain texts.
-    const std::vector<std::string> candidates{"D-AIMA", "G-EUPT", "PH-BXA", "N123AB", "EI-DVM",
-                                              "F-GKXA", "C-FIUA", "VH-OQA", "JA8089", "9V-SKA", "N1ABC",
-                                              "NDABC"};
+    const std::vector<std::string> candidates{"D-AIMA", "G-EUPT", "PH-BXA", "N123AB",
+                                              "EI-DVM", "F-GKXA", "C-FIUA", "VH-OQA",
+                                              "JA8089", "9V-SKA", "N1ABC",  "NDABC"};
     std::string first, second;
     for (const auto& a : candidates)
         for (const auto& b : candidates)
@@ -145,7 +145,8 @@ TEST_F(RegcodeFilesTest, DownloadedCodesAreRestoredInByteOrderAndBackedUp)
 
     std::vector<RegcodeRecord> records;
     EXPECT_TRUE(gf_readAigRegcodes(file, records));
-    EXPECT_EQ(records, (std::vector<RegcodeRecord>{{"A", {first, second}, true}, {"B", {}, false}}));
+    EXPECT_EQ(records,
+              (std::vector<RegcodeRecord>{{"A", {first, second}, true}, {"B", {}, false}}));
     EXPECT_TRUE(logged("Reading " + file.string()));
     EXPECT_TRUE(logged("2 liveries read"));
     EXPECT_EQ(testing_support::readFile(folders_.work() / "input" / "AIG-regcodes0.xml"), xml);

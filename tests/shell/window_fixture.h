@@ -71,11 +71,11 @@ protected:
         for (EditIntParameter* item :
              {&LATERAL_RANGE, &MATCHING_DEPTH, &parking_percentage, &AIRPORT_RANGE,
               &AIRPORT_HEIGHT, &MAX_LIVE, &AUTO_RANGE_ABOVE_HEIGHT, &CUSTOM_MAX_PARK})
-            lf_enable(*item, [item] { gf_showIntValue(*item); });
-        lf_enable(MAX_FIT_FL, [] { gf_showFloatValue(MAX_FIT_FL); });
+            showAndEnable(*item, [item] { gf_showIntValue(*item); });
+        showAndEnable(MAX_FIT_FL, [] { gf_showFloatValue(MAX_FIT_FL); });
         for (EditStringParameter* item :
              {&BLOCK_CALLSIGN, &DESTINATION, &CALLSIGN_2_OBJECTID, &ALL_INSTALL_PATH})
-            lf_enable(*item, [item] { gf_showStringValue(*item); });
+            showAndEnable(*item, [item] { gf_showStringValue(*item); });
     }
 
     // Types the text into the field and presses Enter; true when both reached the window.
@@ -106,7 +106,7 @@ protected:
 
 private:
     template <typename Show>
-    static void lf_enable(const ParameterControl& control, Show show)
+    static void showAndEnable(const ParameterControl& control, Show show)
     {
         show();
         ui::gf_setEnabled(control.controlId, true);
