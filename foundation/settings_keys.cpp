@@ -1,5 +1,7 @@
 #include "foundation/settings_keys.h"
 
+#include <mutex>
+
 // Flags: key, default, control id, rowY.
 CheckboxParameter MSFS_2020{"MSFS_2020", true, 32790, 119};
 CheckboxParameter LOG{"LOG", true, 32779, 147};
@@ -78,10 +80,33 @@ CommandButton flushStaticButton{"Flush static", 32858, 369};
 std::atomic<double> lateralRangeNm{40.0};
 std::atomic<int32_t> lateralRangeMetres{40 * 1852};
 
-void gf_setLateralRange(int32_t n)
+namespace {
+
+// Held while LATERAL_RANGE and its derived values are written together.
+std::mutex lateralRangeMutex;
+
+void lf_storeLateralRange(int32_t range)
 {
-    const int32_t range = LATERAL_RANGE.clamp(n);
     LATERAL_RANGE.current = range;
     lateralRangeNm = range;
     lateralRangeMetres = range * 1852;
+}
+
+} // namespace
+
+void gf_setLateralRange(int32_t n)
+{
+    const int32_t range = LATERAL_RANGE.clamp(n);
+    const std::lock_guard lock(lateralRangeMutex);
+    lf_storeLateralRange(range);
+}
+
+bool gf_changeLateralRange(int32_t n)
+{
+    const int32_t range = LATERAL_RANGE.clamp(n);
+    const std::lock_guard lock(lateralRangeMutex);
+    if (range == LATERAL_RANGE.current)
+        return false;
+    lf_storeLateralRange(range);
+    return true;
 }

@@ -89,10 +89,15 @@ extern CommandButton rereadButton;
 extern CommandButton flushStaticButton;
 
 // The injection radius kept beside LATERAL_RANGE: in NM and in metres (x 1852). Whoever
-// changes the radius sets both.
+// changes the radius sets both, through gf_setLateralRange or gf_changeLateralRange, which
+// write the three values one thread at a time (the window's commit and the automatic radius
+// would otherwise lose each other's value).
 extern std::atomic<double> lateralRangeNm;
 extern std::atomic<int32_t> lateralRangeMetres;
 
 // LATERAL_RANGE = n clamped into its range, not saved; the derived values follow the clamped
 // value.
 void gf_setLateralRange(int32_t n);
+// As gf_setLateralRange, but only when the clamped value differs from the current one, tested
+// in the same step as the change; true when it changed. Not saved.
+bool gf_changeLateralRange(int32_t n);

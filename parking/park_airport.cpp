@@ -4,4 +4,5 @@ std::mutex parkAirportMutex;
 ParkAirportInUse currentParkAirport;
 std::atomic<bool> parkingActive{false};
 std::atomic<bool> parkingBusy{false};
+std::atomic<bool> parkingParametersChanged{false};
 std::string g_reservedStand;

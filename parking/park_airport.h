@@ -23,6 +23,9 @@ extern ParkAirportInUse currentParkAirport;
 extern std::atomic<bool> parkingActive;
 // True while a parking calculation or renewal runs; the static parking sets and clears it.
 extern std::atomic<bool> parkingBusy;
+// A setting that the park airport's learned file keeps was changed while parking is active; the
+// learned file is then saved when the park airport is left.
+extern std::atomic<bool> parkingParametersChanged;
 // The reserved stand of the park airport in use, empty when none; the static parking fills it
 // on the main-loop thread, and it is replaced and read under parkAirportMutex.
 extern std::string g_reservedStand;

@@ -30,7 +30,6 @@
 
 #include <fmt/format.h>
 
-std::atomic<int32_t> secondCounter{0};
 bool renewalInProgress = false;
 bool flightPaused = false;
 std::mutex mainLoopPassMutex;
@@ -108,8 +107,9 @@ void lf_serveWindowRequests()
     // These ask for aircraft or the park airport list, which are not modelled yet: there is
     // nothing for them to change, so they are served at once.
     for (auto* request : {&objectIdChanged, &navLightsRequested, &maxLiveTrimRequested,
-                          &destinationRequested, &blockChanged})
+                          &blockChanged})
         *request = false;
+    gf_takeDestinationRequest();
 }
 
 void lf_secondTick()

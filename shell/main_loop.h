@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <mutex>
 
-// Second ticks served since the loop started (0 again after a day and at a restart).
-extern std::atomic<int32_t> secondCounter;
 // Between the two passes of a static renewal (main-loop thread).
 extern bool renewalInProgress;
 // From the first pass without a running flight until the first second tick after it runs again.

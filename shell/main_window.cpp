@@ -3,8 +3,10 @@
 #include "foundation/log.h"
 #include "shell/app_messages.h"
 #include "shell/exit_restart.h"
+#include "shell/settings_controls.h"
 #include "shell/startup_worker.h"
 #include "shell/status_line.h"
+#include "shell/window_commands.h"
 #include "shell/window_paint.h"
 #include "shell/window_position.h"
 
@@ -23,12 +25,22 @@ void lf_finalWindowSteps()
 
 } // namespace
 
+void MainWindowHandler::onCreate() { gf_createControls(); }
+
 void MainWindowHandler::onPaint(ui::Painter& painter) { gf_paintWindow(painter); }
 
 void MainWindowHandler::onClose()
 {
     gf_showStatus(fmt::format("Close window button clicked, closing {} ...", "Morvane"), false);
     gf_requestExit(ExitReason::USER_CLOSED_SIM, 0);
+}
+
+void MainWindowHandler::onCommand(ui::ControlId id, ui::Command command)
+{
+    if (command == ui::Command::Clicked)
+        gf_onCommand(id);
+    else
+        gf_onEditEnter(id);
 }
 
 void MainWindowHandler::onAppMessage(unsigned message)

@@ -5,7 +5,9 @@
 
 class MainWindowHandler : public ui::WindowHandler {
 public:
+    void onCreate() override;
     void onPaint(ui::Painter& painter) override;
     void onClose() override;
+    void onCommand(ui::ControlId id, ui::Command command) override;
     void onAppMessage(unsigned message) override;
 };

@@ -105,10 +105,7 @@ void lf_applyDestination()
     const auto airport = gf_findAirport(code);
     if (!airport)
         return;
-    const std::lock_guard lock(destinationMutex);
-    destinationCode = code;
-    destinationPosition = {airport->latitude, airport->longitude};
-    destinationRequested = true;
+    gf_requestDestination({code, airport->latitude, airport->longitude});
 }
 
 void lf_startReaders()

@@ -516,14 +516,13 @@ TEST_F(WindowPaint, MainWindowPaintsTheWholeWindowAndAsksControlsForTheirState)
     setenv("MORVANE_UI", "headless", 1);
     MainWindowThread window;
     ASSERT_TRUE(ui::testing::gf_waitUntilRunning());
-    ui::gf_createCheckbox(LIGHT_AIRCRAFT.controlId, {323, 205, 335, 217});
-    ui::gf_setEnabled(HELICOPTERS.controlId, true);
+    ui::gf_setEnabled(HELICOPTERS.controlId, false);
 
     auto recording = ui::testing::gf_paintNow();
     ASSERT_TRUE(recording);
     EXPECT_EQ(recording->findText("Light aircraft"), lf_text(343, 203, "Light aircraft", black));
     EXPECT_EQ(recording->findText("Helicopters"), lf_text(450, 203, "Helicopters", grey))
-        << "a label whose control does not exist is grey";
+        << "a label whose control is disabled is grey";
     EXPECT_TRUE(recording->findText("MSFS 2020 mode"));
 
     ui::gf_setEnabled(LIGHT_AIRCRAFT.controlId, false);
@@ -558,7 +557,8 @@ TEST_F(WindowPaint, RealWindowShowsTheBandsColours)
     EXPECT_TRUE(shows(410, 105, red)) << "simulator lamp";
     EXPECT_TRUE(shows(440, 105, limeGreen)) << "RealTraffic lamp";
     EXPECT_TRUE(shows(425, 100, black)) << "line between the lamps";
-    EXPECT_TRUE(shows(600, 130, lightBlue)) << "settings area";
+    // Below the install path field, which spans the settings area's first row.
+    EXPECT_TRUE(shows(600, 158, lightBlue)) << "settings area";
     EXPECT_TRUE(shows(600, 140, black)) << "grid line";
     EXPECT_TRUE(shows(642, 200, black)) << "grid column";
     EXPECT_TRUE(shows(300, 420, black)) << "statistics panel";
