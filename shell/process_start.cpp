@@ -26,8 +26,8 @@ MainWindowHandler mainWindowHandler;
 bool initInstance(std::string_view title)
 {
     gf_loadWindowPosition();
-    const ui::WindowSpec spec{std::string(title), MAIN_WINDOW_X.current, MAIN_WINDOW_Y.current};
-    return ui::gf_createMainWindow(spec, mainWindowHandler);
+    const ui::WindowSpec windowSpec{std::string(title), MAIN_WINDOW_X.current, MAIN_WINDOW_Y.current};
+    return ui::gf_createMainWindow(windowSpec, mainWindowHandler);
 }
 
 // On this platform the application-data folder itself may be missing on a fresh account.

@@ -201,12 +201,12 @@ void lf_closeRequested(Fl_Widget*, void*)
 // The main window: the handler paints it, then FLTK draws the controls over the painting.
 class MainWindow : public Fl_Double_Window {
 public:
-    MainWindow(const WindowSpec& spec, const Rect& client)
-        : Fl_Double_Window(spec.x, spec.y, client.width(), client.height()),
-          outerWidth_(spec.width), outerHeight_(spec.height)
+    MainWindow(const WindowSpec& windowSpec, const Rect& client)
+        : Fl_Double_Window(windowSpec.x, windowSpec.y, client.width(), client.height()),
+          outerWidth_(windowSpec.width), outerHeight_(windowSpec.height)
     {
         end();
-        copy_label(spec.title.c_str());
+        copy_label(windowSpec.title.c_str());
         color(FL_BLACK);
         size_range(client.width(), client.height(), client.width(), client.height());
         force_position(1);
@@ -298,7 +298,7 @@ public:
         Fl::unlock();
     }
 
-    bool open(const WindowSpec& spec, const Rect& client) override
+    bool open(const WindowSpec& windowSpec, const Rect& client) override
     {
         if (!lf_openDisplay())
             return false;
@@ -307,7 +307,7 @@ public:
         Fl::lock();
         lf_awakeReady = true;
         gf_setWakeFunction(lf_wakeFltk);
-        window_ = std::make_unique<MainWindow>(spec, client);
+        window_ = std::make_unique<MainWindow>(windowSpec, client);
         return true;
     }
 

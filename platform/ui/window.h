@@ -96,7 +96,7 @@ Backend gf_selectedBackend();
 
 // Creates and shows the one main window; onCreate runs before it returns. False on failure (a
 // window exists already, or the display cannot be opened).
-bool gf_createMainWindow(const WindowSpec& spec, WindowHandler& handler);
+bool gf_createMainWindow(const WindowSpec& windowSpec, WindowHandler& handler);
 // Runs the message loop on this thread until quit(); returns the quit code, -1 when no window
 // exists. Events that arrived before the loop runs are delivered once it runs.
 int gf_runMessageLoop();

@@ -55,10 +55,10 @@ private:
     std::map<ControlId, ControlState> controls_;
 };
 
-Rect lf_clientOf(const WindowSpec& spec)
+Rect lf_clientOf(const WindowSpec& windowSpec)
 {
-    return {0, 0, std::max(1, spec.width - 2 * frameBorder),
-            std::max(1, spec.height - captionHeight - 2 * frameBorder)};
+    return {0, 0, std::max(1, windowSpec.width - 2 * frameBorder),
+            std::max(1, windowSpec.height - captionHeight - 2 * frameBorder)};
 }
 
 Rect lf_intersection(const Rect& a, const Rect& b)
@@ -342,20 +342,20 @@ Backend gf_selectedBackend()
     return display && *display ? Backend::Fltk : Backend::Headless;
 }
 
-bool gf_createMainWindow(const WindowSpec& spec, WindowHandler& handler)
+bool gf_createMainWindow(const WindowSpec& windowSpec, WindowHandler& handler)
 {
     auto& core = lf_core();
     if (core.exists)
         return false;
     auto backend = gf_selectedBackend() == Backend::Fltk ? detail::gf_makeFltkBackend()
                                                          : detail::gf_makeHeadlessBackend();
-    const Rect client = detail::lf_clientOf(spec);
-    if (!backend || !backend->open(spec, client))
+    const Rect client = detail::lf_clientOf(windowSpec);
+    if (!backend || !backend->open(windowSpec, client))
         return false;
     {
         const std::lock_guard lock(core.rectMutex);
         core.client = client;
-        core.windowRect = Rect{spec.x, spec.y, spec.x + spec.width, spec.y + spec.height};
+        core.windowRect = Rect{windowSpec.x, windowSpec.y, windowSpec.x + windowSpec.width, windowSpec.y + windowSpec.height};
     }
     {
         // Whatever a previous window left queued is not for this one.

@@ -27,7 +27,7 @@ class WindowBackend {
 public:
     virtual ~WindowBackend() = default;
     // Makes the window, not yet shown; the client size is given. False when it cannot be made.
-    virtual bool open(const WindowSpec& spec, const Rect& client) = 0;
+    virtual bool open(const WindowSpec& windowSpec, const Rect& client) = 0;
     virtual void show() = 0;
     // Runs events until a quit is requested.
     virtual void runLoop() = 0;

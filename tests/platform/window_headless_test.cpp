@@ -42,9 +42,9 @@ protected:
         };
     }
 
-    void start(ui::WindowSpec spec = {"Morvane", 400, 20})
+    void start(ui::WindowSpec windowSpec = {"Morvane", 400, 20})
     {
-        window = std::make_unique<WindowThread>(handler, spec);
+        window = std::make_unique<WindowThread>(handler, windowSpec);
         ASSERT_TRUE(ui::testing::gf_waitUntilRunning());
     }
 

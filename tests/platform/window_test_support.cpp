@@ -71,11 +71,11 @@ void RecordingHandler::record(EventKind kind, ui::ControlId id, ui::Command comm
     arrived_.notify_all();
 }
 
-WindowThread::WindowThread(RecordingHandler& handler, ui::WindowSpec spec)
-    : thread_([this, &handler, spec] {
+WindowThread::WindowThread(RecordingHandler& handler, ui::WindowSpec windowSpec)
+    : thread_([this, &handler, windowSpec] {
           std::optional<int> code;
           std::string failure;
-          const bool created = ui::gf_createMainWindow(spec, handler);
+          const bool created = ui::gf_createMainWindow(windowSpec, handler);
           if (created) {
               try {
                   code = ui::gf_runMessageLoop();

@@ -58,7 +58,7 @@ private:
 // thread when the loop ends. The destructor ends a loop still running and joins.
 class WindowThread {
 public:
-    WindowThread(RecordingHandler& handler, ui::WindowSpec spec);
+    WindowThread(RecordingHandler& handler, ui::WindowSpec windowSpec);
     ~WindowThread();
     WindowThread(const WindowThread&) = delete;
     WindowThread& operator=(const WindowThread&) = delete;
