@@ -6,8 +6,9 @@
 #include <string>
 
 // A weekday (1 = Monday ... 7 = Sunday, 0 = no weekday) and a half-hour of the day
-// (hour * 2, plus 1 from minute 30 on).
-struct WeekSlot {
+// (hour * 2, plus 1 from minute 30 on). Aligned as one 64-bit word, so that the shared
+// currentSlot is a lock-free atomic with every compiler.
+struct alignas(8) WeekSlot {
     int32_t weekday = 0;
     int32_t halfHour = 0;
 
