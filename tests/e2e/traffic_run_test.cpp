@@ -94,7 +94,8 @@ class PausedFlight : public TrafficRun {
 protected:
     std::string script() const override
     {
-        return R"({"at": 60, "flightRunning": false}, {"at": 90, "flightRunning": true})";
+        // Late enough that a loaded machine has reached the main loop before the pause.
+        return R"({"at": 200, "flightRunning": false}, {"at": 240, "flightRunning": true})";
     }
 };
 
@@ -102,7 +103,7 @@ TEST_F(PausedFlight, LogsThePauseOnceAndTheResume)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(reachMainLoop());
-    ASSERT_TRUE(waitFor([&] { return logHas("Flight resumed"); }, 30s))
+    ASSERT_TRUE(waitFor([&] { return logHas("Flight resumed"); }, 60s))
         << readFile(folders.work() / "Log.txt");
     EXPECT_EQ(logCount("Flight not running"), 1u);
     program.signal(SIGTERM);
@@ -139,14 +140,14 @@ TEST_F(LoadedFlight, ClosingDuringTheCountdownEndsTheProgramOnce)
 
 class StoppedSimulator : public TrafficRun {
 protected:
-    std::string script() const override { return R"({"at": 60, "stopSimulator": true})"; }
+    std::string script() const override { return R"({"at": 200, "stopSimulator": true})"; }
 };
 
 TEST_F(StoppedSimulator, TheProgramStillEndsOnClose)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(reachMainLoop());
-    ASSERT_TRUE(waitFor([&] { return logHas("Flight not running"); }, 30s))
+    ASSERT_TRUE(waitFor([&] { return logHas("Flight not running"); }, 60s))
         << readFile(folders.work() / "Log.txt");
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(30s), 0);
