@@ -102,7 +102,7 @@ protected:
 TEST_F(PausedFlight, LogsThePauseOnceAndTheResume)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
-    ASSERT_TRUE(reachMainLoop());
+    ASSERT_TRUE(reachMainLoop()) << readFile(folders.work() / "Log.txt");
     ASSERT_TRUE(waitFor([&] { return logHas("Flight resumed"); }, 60s))
         << readFile(folders.work() / "Log.txt");
     EXPECT_EQ(logCount("Flight not running"), 1u);
@@ -118,7 +118,8 @@ protected:
 TEST_F(LoadedFlight, RestartsAfterItsCountdownAndConnectsAgain)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
-    ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
     ASSERT_TRUE(waitFor([&] { return logCount("MSFS 2020 (1.37.19.0) connected") == 2; }, 90s))
         << readFile(folders.work() / "Log.txt");
     program.signal(SIGTERM);
@@ -131,7 +132,8 @@ TEST_F(LoadedFlight, ClosingDuringTheCountdownEndsTheProgramOnce)
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor([&] { return logHas("Exiting: RESTART"); }, 30s))
         << readFile(folders.work() / "Log.txt");
-    ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(30s), 0);
     EXPECT_EQ(logCount("Exiting: USER CLOSED SIM"), 1u);
@@ -146,7 +148,7 @@ protected:
 TEST_F(StoppedSimulator, TheProgramStillEndsOnClose)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
-    ASSERT_TRUE(reachMainLoop());
+    ASSERT_TRUE(reachMainLoop()) << readFile(folders.work() / "Log.txt");
     ASSERT_TRUE(waitFor([&] { return logHas("Flight not running"); }, 60s))
         << readFile(folders.work() / "Log.txt");
     program.signal(SIGTERM);
