@@ -36,6 +36,27 @@ protected:
         testing_support::installFakeSimulator(folders);
     }
 
+    // A test that stopped early still closes the program, so that the process can end.
+    void TearDown() override
+    {
+        if (program.valid())
+            closeProgram();
+    }
+
+    void startProgram() { program = std::async(std::launch::async, gf_processStart); }
+
+    // The close button, as the user presses it; the program's exit code.
+    int closeProgram()
+    {
+        ui::testing::gf_pressClose();
+        if (program.wait_for(60s) != std::future_status::ready) {
+            // The program's threads cannot be stopped from here: end the test process.
+            std::fputs("the program did not end after the close button\n", stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+        return program.get();
+    }
+
     bool logHas(std::string_view text) const
     {
         return readFile(folders.work() / "Log.txt").find(text) != std::string::npos;
@@ -56,11 +77,12 @@ protected:
     }
 
     ProgramFolders folders;
+    std::future<int> program;
 };
 
 TEST_F(WindowUse, ClicksAndTypedValuesReachTheSettingsFileAndTheLog)
 {
-    auto program = std::async(std::launch::async, gf_processStart);
+    startProgram();
     ASSERT_TRUE(ui::testing::gf_waitUntilRunning(20s));
     ASSERT_TRUE(waitFor([&] { return logHas("LATERAL_RANGE="); }, 20s));
     // The controls are enabled by then; the start-up now waits for the simulator.
@@ -87,17 +109,11 @@ TEST_F(WindowUse, ClicksAndTypedValuesReachTheSettingsFileAndTheLog)
                              "LATERAL_RANGE=50", "BLOCK_CALLSIGN=DLH4TW"})
         EXPECT_TRUE(logHas(line)) << line;
 
-    ASSERT_TRUE(ui::testing::gf_pressClose());
-    if (program.wait_for(60s) != std::future_status::ready) {
-        // The program's threads cannot be stopped from here: end the test process.
-        std::fputs("the program did not end after the close button\n", stderr);
-        std::_Exit(EXIT_FAILURE);
-    }
-    EXPECT_EQ(program.get(), 0);
+    EXPECT_EQ(closeProgram(), 0);
     EXPECT_EQ(storedValue("LATERAL_RANGE"), "50") << "the exit keeps what was typed";
     EXPECT_EQ(storedValue("NAV_LIGHTS_WHILE_PARKED"), "false");
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "") << "a final exit unblocks";
-    EXPECT_TRUE(logHas("0 similar model definitions")) << "the catalogue was built without liveries";
+    EXPECT_TRUE(logHas("0 similar model definitions")) << "the catalogue is built empty";
 }
 
 } // namespace
