@@ -1,8 +1,9 @@
 #pragma once
 // The installed AI liveries as the start-up and the exit use them.
 //
-// The scan of aircraft.cfg files is not built yet: no livery is found or read, and the window
-// shows the liveries count as unknown.
+// The scan of aircraft.cfg files is not built yet: no livery is found or read, the catalogue is
+// built from none (with the similar-model tables after it), and the window shows the liveries
+// count as unknown.
 
 #include <string>
 #include <vector>

@@ -53,6 +53,11 @@ struct Dbase {
     std::vector<ThirdPartyList> thirdparties20;
     std::vector<ThirdPartyList> thirdparties24;
     std::unordered_map<std::string, DbaseRecord> dbase; // plain registration -> record
+    // Built once the livery catalogue exists: type -> the other types of its similar group that
+    // have a livery, and airline -> (type it has no livery of -> similar types it has).
+    std::unordered_map<std::string, std::vector<std::string>> similarModelsWithLivery;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>>
+        airlineSimilarModels;
 };
 
 extern Dbase dbase;

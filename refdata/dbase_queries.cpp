@@ -1,8 +1,15 @@
 #include "refdata/dbase_queries.h"
 
+#include "foundation/random_choice.h"
+#include "liveries/livery_catalogue.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +51,26 @@ const DbaseRecord* lf_recordOfRegistration(const std::string& registration)
             return &found->second;
     }
     return nullptr;
+}
+
+const std::vector<std::string> noModels;
+// The result of a category substitute, reused by every call.
+std::vector<std::string> categorySubstitute;
+
+// The catalogue's types with a livery of a category whose types may stand in for each other.
+const std::vector<std::string>* lf_categoryModels(AircraftCategory category)
+{
+    const CategoryModels& models = liveryCatalogue.categoryModels;
+    switch (category) {
+    case AircraftCategory::LIGHT:
+        return &models.light;
+    case AircraftCategory::BUZJETS:
+        return &models.buzjets;
+    case AircraftCategory::ROTORCRAFT:
+        return &models.rotorcraft;
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -115,6 +142,37 @@ std::string gf_typeOfRegistration(const std::string& registration)
 {
     const DbaseRecord* record = lf_recordOfRegistration(registration);
     return record ? record->type : std::string();
+}
+
+const std::vector<std::string>& gf_substituteModels(const std::string& type)
+{
+    const auto similar = dbase.similarModelsWithLivery.find(type);
+    if (similar != dbase.similarModelsWithLivery.end()) {
+        gf_shuffleIfRandom(similar->second);
+        return similar->second;
+    }
+    const std::vector<std::string>* models = lf_categoryModels(gf_aircraftCategory(type));
+    if (!models || models->empty())
+        return noModels;
+    const auto index = static_cast<std::size_t>(gf_randomIndex(std::ssize(*models)));
+    const std::string& picked = (*models)[index];
+    if (picked.empty())
+        return noModels;
+    categorySubstitute.assign(1, picked);
+    return categorySubstitute;
+}
+
+const std::vector<std::string>& gf_airlineSubstituteModels(const std::string& airline,
+                                                           const std::string& type)
+{
+    const auto ofAirline = dbase.airlineSimilarModels.find(airline);
+    if (ofAirline == dbase.airlineSimilarModels.end())
+        return noModels;
+    const auto similar = ofAirline->second.find(type);
+    if (similar == ofAirline->second.end())
+        return noModels;
+    gf_shuffleIfRandom(similar->second);
+    return similar->second;
 }
 
 bool gf_containsNoCase(const std::string& text, const std::string& pattern)

@@ -1,7 +1,8 @@
 #pragma once
 // The questions other parts ask of the database tables: category, validity and half wing span
-// of a type, the stored forms and the record of a registration, and the publisher of an add-on.
-// They read tables complete before the simulator thread and the main loop start, without locks.
+// of a type, the stored forms and the record of a registration, the types that may stand in for
+// a type without a livery, and the publisher of an add-on. They read tables complete before the
+// simulator thread and the main loop start, without locks.
 
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ bool gf_findDbaseRecord(std::optional<DbaseRecord>& record, const std::string& r
 std::string gf_operatorOfRegistration(const std::string& registration);
 std::string gf_airlineOfRegistration(const std::string& registration);
 std::string gf_typeOfRegistration(const std::string& registration);
+
+// Types to try instead of a type without a livery: its similar types with liveries, else for a
+// LIGHT, BUZJETS or ROTORCRAFT type one type of its category that has a livery; possibly empty.
+// The stored lists are shuffled in place when RANDOM is on. Main-loop thread only; the list is
+// valid until the next call.
+const std::vector<std::string>& gf_substituteModels(const std::string& type);
+// The similar types of the type that the airline has liveries of; possibly empty. Shuffled and
+// valid as above.
+const std::vector<std::string>& gf_airlineSubstituteModels(const std::string& airline,
+                                                           const std::string& type);
 
 // True when the regular expression pattern (ECMAScript, case ignored) occurs in the text; false
 // also when the pattern is no valid expression or the match fails.
