@@ -145,8 +145,9 @@ TEST_F(UserAircraftModelTest, ModelRulesGiveTheTypeAndItsHalfSpan)
         {"Aerosoft A319 professional", "AS_A319_CFM",
          "SimConnect: User aircraft model deduced from title: A319, category: Large",
          largestHalfSpanMetres, false},
-        {"Aerosoft A32", "AS_A321_IAE", "SimConnect: User aircraft model: AS_A321_IAE, category: Light",
-         largestHalfSpanMetres, false},
+        {"Aerosoft A32", "AS_A321_IAE",
+         "SimConnect: User aircraft model: AS_A321_IAE, category: Light", largestHalfSpanMetres,
+         false},
         {"Boeing 787-9 Dreamliner", "Boeing 787-9",
          "SimConnect: User aircraft model: Boeing 787-9, category: Light", largestHalfSpanMetres,
          false},
@@ -208,6 +209,24 @@ TEST_F(UserAircraftModelTest, AnEmptyModelShowsAnUnknownAircraftWithTheSpanOfACr
     EXPECT_EQ(logCount("          model raw:  "), 0) << "no rule is tried";
     EXPECT_EQ(modelLineCount(), 0);
     EXPECT_EQ(workerCount.load(), 1);
+}
+
+TEST_F(UserAircraftModelTest, ARestartForgetsTheTitleAndTheSpan)
+{
+    const std::string titleLine = "          SimConnect: User aircraft title: Airbus A350 Asobo";
+    ask("Airbus A350 Asobo", "A350-900");
+    ASSERT_TRUE(waitFor([] { return userHalfSpan.get().has_value(); }));
+    gf_stopSimThread();
+    gf_resetSimLink();
+    EXPECT_EQ(userTitle, "");
+    EXPECT_FALSE(userHalfSpan.get().has_value());
+
+    // The same title after the restart is new again: shown and logged.
+    gf_startSimThread();
+    ASSERT_TRUE(waitFor([] { return windowState.simConnected.load(); }));
+    ask("Airbus A350 Asobo", "A350-900");
+    ASSERT_TRUE(waitFor([] { return userHalfSpan.get().has_value(); }));
+    EXPECT_EQ(logCount(titleLine), 2);
 }
 
 TEST_F(UserAircraftModelTest, TooFewCharactersBeforeTheTextSuffixEndTheThreadWithError73)
