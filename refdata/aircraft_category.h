@@ -1,8 +1,10 @@
 #pragma once
 // The category of an aircraft type.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 enum class AircraftCategory : int32_t {
     LIGHT = 0,
@@ -14,3 +16,11 @@ enum class AircraftCategory : int32_t {
 };
 
 inline constexpr std::size_t categoryCount = 6;
+
+// The category's name as the log shows it; std::out_of_range for a value outside the six.
+inline std::string_view gf_categoryName(AircraftCategory category)
+{
+    static constexpr std::array<std::string_view, categoryCount> names{
+        "Light", "Buzjets", "Large", "Heavy", "HighPerf", "Rotorcraft"};
+    return names.at(static_cast<std::size_t>(category));
+}

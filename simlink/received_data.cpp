@@ -198,6 +198,8 @@ void lf_onSimObjectData(const SIMCONNECT_RECV_SIMOBJECT_DATA& record)
         lf_onStaticCg(record);
     else if (record.requestId == REQ_USER_TITLE)
         gf_onUserTitle(record);
+    else if (record.requestId == REQ_USER_MODEL)
+        gf_onUserModel(record);
     else if (record.requestId == REQ_USER_ON_GROUND)
         lf_onUserOnGround(record);
     else if (record.requestId == REQ_USER_POSITION)

@@ -330,7 +330,7 @@ void gf_resetSimLink()
         simOutbox.creates.clear();
         simOutbox.removals.clear();
     }
-    userTitle.clear();
+    gf_resetUserAircraft();
     const std::lock_guard lock(userStateGuard);
     latestUserState = {};
     previousUserPosition = {};
