@@ -47,7 +47,16 @@ int lf_runApplication()
     }
     lf_createAppDataFolder();
     ui::gf_post(app_messages::startUp);
-    const int code = ui::gf_runMessageLoop();
+    int code = startFailed;
+    try {
+        code = ui::gf_runMessageLoop();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Morvane: %s\n", error.what());
+        gf_log(error.what());
+        // Every wait of the workers ends on these, so the threads below can be joined.
+        userClosed = true;
+        exitRequested = true;
+    }
     gf_stopStartUpWorker();
     gf_joinExitWorker();
     gf_stopSimThread();
