@@ -109,6 +109,8 @@ void gf_drainSimEvents()
 
 void gf_removeEngineAircraft() {}
 
+void gf_removeAllLive() {}
+
 void gf_logUnmatched()
 {
     if (!LOG.current || g_unmatchedSet.empty())

@@ -35,5 +35,9 @@ void gf_drainSimEvents();
 // Removes every live and static aircraft in the simulator, withdrawing queued creates (the
 // exit worker).
 void gf_removeEngineAircraft();
+// Removes every live aircraft whose object is in the simulator; one whose creation is still
+// queued is withdrawn, one whose creation has gone to the simulator is removed as soon as its
+// object is reported (RealTraffic has gone away). Main-loop thread.
+void gf_removeAllLive();
 // "\nNo match found for: " and each unmatched aircraft, with LOG on.
 void gf_logUnmatched();

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/live_removal.h"
+#include "engine/traffic_engine.h"
 #include "feed/feed_lamps.h"
 #include "feed/winsock_error_text.h"
 #include "foundation/clock.h"

@@ -74,10 +74,8 @@ void gf_openLog()
             throw vtm::SysErrorException(40, "Failed to write file " + logPath.string());
         }
     }
-    const auto version =
-        fmt::format("{}.{}.{}", programVersion.major, programVersion.minor, programVersion.patch);
     gf_log(fmt::format("{} (utc) {} version {} for {}", gf_utcTimeText(std::time(nullptr)),
-                       "Morvane", version, "MSFS 2020/2024"));
+                       "Morvane", programVersion.toString(), "MSFS 2020/2024"));
 }
 
 void gf_closeLog()

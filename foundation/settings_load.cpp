@@ -11,7 +11,6 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -35,29 +34,6 @@ constexpr Version firstVersionWithNewPack{10, 0, 0};
 
 // A stored AUTO_RANGE_ABOVE_HEIGHT of this or less is a flight level of an older version.
 constexpr int32_t highestFlightLevel = 400;
-
-std::string lf_versionText(const Version& version)
-{
-    return fmt::format("{}.{}.{}", version.major, version.minor, version.patch);
-}
-
-// Three numbers separated by single characters; anything else gives 0.0.0, and a number too
-// large for 32 bits ends the reading with the parts read so far.
-Version lf_versionFromText(const std::string& text)
-{
-    Version version;
-    static const std::regex pattern(R"((\d+).(\d+).(\d+))");
-    std::smatch match;
-    if (!std::regex_match(text, match, pattern))
-        return version;
-    try {
-        version.major = std::stoi(match[1].str());
-        version.minor = std::stoi(match[2].str());
-        version.patch = std::stoi(match[3].str());
-    } catch (const std::out_of_range&) {
-    }
-    return version;
-}
 
 // Keeps an unloadable file as parameters0.xml before it is replaced; false when that failed.
 bool lf_keepUnloadableFile()
@@ -168,8 +144,8 @@ void lf_switchOn(CheckboxParameter& item)
 // are then not done.
 void lf_migrateFrom(const Version& stored)
 {
-    gf_log(fmt::format("This is a version update from {} -> {}", lf_versionText(stored),
-                       lf_versionText(programVersion)));
+    gf_log(fmt::format("This is a version update from {} -> {}", stored.toString(),
+                       programVersion.toString()));
     if (fs::exists(paths::installNewVersion))
         fs::remove(paths::installNewVersion);
 
@@ -201,13 +177,13 @@ void lf_migrateFrom(const Version& stored)
 
 void lf_migrateAfterUpdate()
 {
-    const auto programText = lf_versionText(programVersion);
+    const auto programText = programVersion.toString();
     const auto storedText = PROGRAM_VERSION.get();
     if (storedText.empty()) {
         PROGRAM_VERSION.set(programText);
         return;
     }
-    const auto stored = lf_versionFromText(storedText);
+    const auto stored = Version::fromText(storedText);
     if (stored != programVersion)
         PROGRAM_VERSION.set(programText);
     if (stored >= programVersion)
