@@ -16,11 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/traffic_queue.h"
+#include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "foundation/geometry.h"
-#include "foundation/settings_keys.h"
 #include "parking/park_airport.h"
+#include "settings/settings_keys.h"
 
 // The counting operator new below takes its memory from malloc, so its operator delete frees it
 // with free; the compiler cannot tell the replaced pair from a mismatch.

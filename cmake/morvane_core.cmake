@@ -9,11 +9,18 @@ find_package(nlohmann_json REQUIRED)
 find_package(CURL REQUIRED)
 find_package(fmt REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-find_package(FLTK REQUIRED NO_MODULE)
+# FLTK's own CMake package names the fluid tool, which only a Recommends of the -dev package
+# installs; the library and its headers are all the build needs.
+find_path(FLTK_INCLUDE_DIRS FL/Fl.H REQUIRED)
+find_library(FLTK_LIBRARY fltk REQUIRED)
+if(NOT TARGET fltk)
+  add_library(fltk UNKNOWN IMPORTED)
+  set_target_properties(fltk PROPERTIES IMPORTED_LOCATION ${FLTK_LIBRARY})
+endif()
 # The window layer talks to the X server directly for what FLTK 1.3 does not offer.
 find_package(X11 REQUIRED)
 
-set(MORVANE_FOLDERS foundation shell feed simlink refdata liveries engine airportdata parking
+set(MORVANE_FOLDERS foundation settings startup shell feed simlink refdata liveries engine airportdata parking
     platform/system platform/ui platform/net platform/simconnect)
 
 # Adds the static library `target` built from the sources under `root`.

@@ -1,13 +1,12 @@
 #include "engine/auto_range.h"
 
-#include "foundation/settings_items.h"
-#include "foundation/settings_keys.h"
+#include "feed/traffic_reader.h"
+#include "settings/settings_items.h"
+#include "settings/settings_keys.h"
 #include "simlink/received_data.h"
 
 #include <cmath>
 #include <limits>
-
-std::atomic<bool> autoRangeAt10Nm{false};
 
 namespace {
 

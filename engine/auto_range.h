@@ -1,11 +1,7 @@
 #pragma once
 // The automatic injection radius.
 
-#include <atomic>
-
-// True when AUTO_RANGE is on and the last automatic radius was 10 NM; written on the main-loop
-// thread, read by the traffic reader.
-extern std::atomic<bool> autoRangeAt10Nm;
+#include <cstdint>
 
 // With AUTO_RANGE on, sets the injection radius from the user aircraft: 10 NM on the ground,
 // 100 NM above AUTO_RANGE_ABOVE_HEIGHT, 40 NM above AIRPORT_HEIGHT, otherwise by the distance to

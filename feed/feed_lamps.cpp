@@ -3,11 +3,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/traffic_queue.h"
 #include "feed/qnh_reader.h"
+#include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
+#include "foundation/window_state.h"
 #include "platform/ui/window.h"
-#include "shell/window_state.h"
 
 namespace {
 

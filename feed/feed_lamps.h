@@ -1,16 +1,10 @@
 #pragma once
 // The feed lamps of the status panel (RealTraffic, Weather, Traffic) and the feed reset. The
-// lamp states themselves live in windowState (shell/window_state.h).
+// lamp states themselves live in windowState (foundation/window_state.h).
 
 #include <cstdint>
 
-// State of a reader lamp. The status panel draws Receiving in lime green, Silent in yellow and
-// no lamp for Stopped.
-enum class FeedLamp : int32_t {
-    Receiving = 1,
-    Silent = 2, // no new datagram since the last check
-    Stopped = 3
-};
+#include "foundation/window_state.h"
 
 // Sets a lamp and asks the window to repaint the status panel.
 void gf_setTrafficLamp(FeedLamp state);

@@ -12,8 +12,8 @@
 
 #include "feed/feed_lamps.h"
 #include "foundation/log.h"
+#include "foundation/window_state.h"
 #include "platform/ui/window.h"
-#include "shell/window_state.h"
 
 namespace {
 

@@ -13,23 +13,23 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/traffic_engine.h"
 #include "feed/feed_lamps.h"
 #include "feed/winsock_error_text.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "foundation/startup_config.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
+#include "foundation/window_state.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
 #include "platform/ui/window.h"
-#include "shell/exit_restart.h"
-#include "shell/status_line.h"
-#include "shell/window_state.h"
 #include "simlink/received_data.h"
+#include "startup/startup_config.h"
 
 std::atomic<bool> rtProfessional{false};
 std::atomic<bool> rtConnected{false};
+std::atomic<bool> realTrafficGone{false};
 
 namespace {
 
@@ -274,7 +274,7 @@ void lf_realTrafficGone()
 {
     windowState.rtLampOn = false;
     lf_repaintStatusPanel();
-    gf_removeAllLive();
+    realTrafficGone = true;
     gf_resetFeedState();
     gf_showStatus(fmt::format("{} RealTraffic gone? Wait for RealTraffic to re-connect ...", gf_utcClockText()),
                   true);

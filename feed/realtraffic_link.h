@@ -57,10 +57,14 @@ void gf_waitForRealTraffic();
 void gf_sendSimTime(int64_t seconds);
 
 // With RealTraffic on this PC and a valid user position: sends the position line while
-// connected (a failed send means RealTraffic has gone: its live aircraft are removed and the
-// feed is reset); otherwise takes RealTraffic's connection when it has come back, without
+// connected (a failed send means RealTraffic has gone: realTrafficGone is raised so the main
+// loop removes its live aircraft, and the feed is reset); otherwise takes RealTraffic's connection when it has come back, without
 // waiting for it.
 void gf_sendUserPosition();
+
+// RealTraffic went away after a failed send: the main loop removes every live aircraft and
+// clears it. Raised by the thread that sent, exchanged by the main-loop thread.
+extern std::atomic<bool> realTrafficGone;
 
 // Sends "exit" while connected and closes both sockets. Ends a wait for RealTraffic on the other
 // thread. Any thread.

@@ -8,12 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "engine/auto_range.h"
-#include "engine/traffic_queue.h"
 #include "feed/traffic_fields.h"
+#include "feed/traffic_queue.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
 #include "parking/park_airport.h"
+#include "settings/settings_keys.h"
 
 namespace {
 

@@ -18,6 +18,7 @@ void lf_trafficLampsOn()
 
 } // namespace
 
+std::atomic<bool> autoRangeAt10Nm{false};
 TrafficReader trafficReader;
 
 void SharedPosition::set(const GeoPosition& position)

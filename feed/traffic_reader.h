@@ -17,11 +17,16 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/aircraft_records.h"
+#include "feed/traffic_record.h"
 #include "feed/udp_reader.h"
 #include "foundation/geometry.h"
 
 inline constexpr int trafficPort = 49005;
+
+// True when AUTO_RANGE is on and the last automatic radius was 10 NM: airborne reports high above
+// the park airport are then dropped. Written by the automatic radius on the main-loop thread and
+// by the window, read by the traffic reader.
+extern std::atomic<bool> autoRangeAt10Nm;
 
 // A position that one thread replaces and another reads, always whole.
 class SharedPosition {

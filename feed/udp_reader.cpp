@@ -10,9 +10,9 @@
 #include "feed/winsock_error_text.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "foundation/startup_config.h"
-#include "shell/exit_restart.h"
-#include "shell/reader_error.h"
+#include "foundation/reader_error.h"
+#include "foundation/run_control.h"
+#include "startup/startup_config.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+std::atomic<int32_t> g_trafficTick{0};
+
 namespace {
 
 constexpr std::array<const char*, 7> weekdayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

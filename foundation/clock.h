@@ -5,8 +5,14 @@
 // timestamp of the latest traffic datagram is used, so that traffic is learned and planned by the
 // time that the traffic data itself carries.
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <string>
+
+// The engine's clock: traffic ticks since process start, one per main-loop pass while a flight
+// runs (10 ms apart); never reset. Advanced by the main-loop thread, read by any thread.
+extern std::atomic<int32_t> g_trafficTick;
 
 // "Tue Jan 07 09:15:02 2025": the UTC calendar time of the given seconds, 24 characters.
 std::string gf_utcTimeText(std::time_t seconds);

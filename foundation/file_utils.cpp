@@ -1,93 +1,11 @@
 #include "foundation/file_utils.h"
 
 #include "foundation/errors.h"
-#include "foundation/folders.h"
 #include "foundation/log.h"
-#include "foundation/text_utils.h"
 
-#include <atomic>
-#include <charconv>
 #include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
-
-#include <fmt/format.h>
-
-namespace {
 
 namespace fs = std::filesystem;
-
-pugi::xml_attribute lf_attribute(const pugi::xml_node& element, std::string_view name)
-{
-    for (const pugi::xml_attribute attribute : element.attributes()) {
-        if (name == attribute.name())
-            return attribute;
-    }
-    return {};
-}
-
-// A name of its own for each save, so that two saves next to each other never share one.
-fs::path lf_temporaryPath(const fs::path& path)
-{
-    static std::atomic<uint64_t> saveCount{0};
-    const auto thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    auto name = path.filename();
-    name += fmt::format(".{:x}-{}.tmp", thread, ++saveCount);
-    return path.parent_path() / name;
-}
-
-bool lf_saveWhole(const pugi::xml_document& document, const fs::path& path)
-{
-    const fs::path temporary = lf_temporaryPath(path);
-    std::error_code error;
-    if (document.save_file(temporary.c_str())) {
-        fs::rename(temporary, path, error);
-        if (!error)
-            return true;
-    }
-    fs::remove(temporary, error);
-    return false;
-}
-
-} // namespace
-
-std::string gf_attributeText(const pugi::xml_node& element, std::string_view name)
-{
-    return lf_attribute(element, name).value();
-}
-
-bool gf_attributeBool(const pugi::xml_node& element, std::string_view name)
-{
-    const char first = lf_attribute(element, name).value()[0];
-    return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
-}
-
-double gf_attributeDouble(const pugi::xml_node& element, std::string_view name)
-{
-    std::string_view value = lf_attribute(element, name).value();
-    // As the standard decimal reading does: leading white space and a plus sign are passed over.
-    const std::size_t start = value.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string_view::npos)
-        return 0;
-    value.remove_prefix(start);
-    if (value.size() > 1 && value[0] == '+' && value[1] != '-' && value[1] != '+')
-        value.remove_prefix(1);
-    double number = 0;
-    const std::from_chars_result read =
-        std::from_chars(value.data(), value.data() + value.size(), number);
-    return read.ec == std::errc{} ? number : 0;
-}
-
-bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path)
-{
-    if (lf_saveWhole(document, path)) {
-        gf_log(fmt::format("\"{}\" saved", path.string()));
-        return true;
-    }
-    gf_log(fmt::format("could not save to \"{}\"", path.string()));
-    return false;
-}
 
 uint32_t gf_countFiles(const fs::path& folder)
 {
@@ -122,18 +40,4 @@ void gf_removeFilesInFolder(const fs::path& folder)
     } catch (const std::exception& error) {
         throw vtm::UserErrorException(5, error.what());
     }
-}
-
-std::vector<std::string> gf_thirdpartyAirportCodes()
-{
-    std::vector<std::string> codes;
-    codes.reserve(512);
-    for (const fs::directory_entry& entry : fs::directory_iterator(paths::myThirdparty)) {
-        if (!entry.is_regular_file() || !gf_equalsUpper(".XML", entry.path().extension().string()))
-            continue;
-        std::string code = entry.path().stem().string();
-        if (code.size() == 4)
-            codes.push_back(std::move(code));
-    }
-    return codes;
 }

@@ -1,14 +1,9 @@
 #pragma once
-// The program's folders and files, and the constant tables read by the engine and the livery scan.
+// The program's folders and files.
 // Paths are relative to the working folder unless they say otherwise.
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
-
-#include "refdata/aircraft_category.h"
 
 namespace paths {
 
@@ -70,21 +65,3 @@ const path& settingsFile();
 
 // The current path of a shell folder (CSIDL_APPDATA, CSIDL_LOCAL_APPDATA), empty on failure.
 std::filesystem::path gf_shellFolder(int csidl);
-
-// Durations in traffic ticks (10 ms); pitches in degrees, negative is nose up.
-extern const std::array<int32_t, categoryCount> categoryFlareTicks;
-extern const std::array<int32_t, categoryCount> categoryTouchdownTicks;
-extern const std::array<int32_t, categoryCount> categoryRotationTicks;
-extern const std::array<int32_t, categoryCount> categoryClimbPitchTicks;
-extern const std::array<double, categoryCount> categoryRotationPitch;
-extern const std::array<double, categoryCount> categoryClimbPitch;
-
-// The category's entry of a per-category table; std::out_of_range outside 0..5.
-template <typename T>
-T gf_categoryValue(const std::array<T, categoryCount>& table, AircraftCategory category)
-{
-    return table.at(static_cast<std::size_t>(category));
-}
-
-// Base container of an aircraft of the simulator's own fleet -> its ICAO type code.
-extern const std::unordered_map<std::string, std::string> defaultAircraftTypes;

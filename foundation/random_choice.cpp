@@ -1,6 +1,6 @@
 #include "foundation/random_choice.h"
 
-#include "foundation/settings_keys.h"
+#include "settings/settings_keys.h"
 
 #include <algorithm>
 #include <random>

@@ -2,9 +2,9 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "foundation/status_line.h"
 #include "foundation/text_conversion.h"
 #include "platform/system/utf_conversion.h"
-#include "shell/status_line.h"
 
 #include <cerrno>
 #include <cstdio>

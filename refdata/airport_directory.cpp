@@ -9,9 +9,9 @@
 #include <pugixml.hpp>
 
 #include "foundation/errors.h"
-#include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/xml_utils.h"
 
 AirportDirectory airportDirectory;
 

@@ -12,6 +12,7 @@
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/text_utils.h"
+#include "foundation/xml_utils.h"
 #include "refdata/code_scrambling.h"
 #include "refdata/dbase_queries.h"
 

@@ -5,18 +5,18 @@
 #include "feed/realtraffic_link.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
+#include "foundation/reader_error.h"
+#include "foundation/status_line.h"
+#include "foundation/window_state.h"
 #include "liveries/livery_scan.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
 #include "platform/ui/window.h"
+#include "settings/settings_keys.h"
 #include "shell/app_messages.h"
 #include "shell/main_loop.h"
-#include "shell/reader_error.h"
-#include "shell/status_line.h"
 #include "shell/traffic_run.h"
 #include "shell/window_requests.h"
-#include "shell/window_state.h"
 #include "simlink/flight_plans.h"
 #include "simlink/received_data.h"
 #include "simlink/sim_client.h"
@@ -27,16 +27,8 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 
 #include <fmt/format.h>
-
-std::atomic<bool> exitRequested{false};
-std::atomic<ExitReason> exitReason{ExitReason::NOT_YET_SET};
-std::atomic<bool> userClosed{false};
-std::atomic<bool> restarting{false};
-std::atomic<bool> startUpPhase{true};
-std::atomic<int32_t> workerCount{0};
 
 namespace {
 
@@ -45,19 +37,6 @@ std::thread exitWorker;
 
 constexpr int workerWaitSteps = 61;
 constexpr auto workerWaitStep = std::chrono::milliseconds(100);
-
-const std::unordered_map<ExitReason, std::string_view>& lf_exitReasonTexts()
-{
-    static const std::unordered_map<ExitReason, std::string_view> texts{
-        {ExitReason::NOT_YET_SET, "NOT_YET_SET"},
-        {ExitReason::SIM_WAS_CLOSED, "SIM WAS CLOSED"},
-        {ExitReason::RESTART, "RESTART"},
-        {ExitReason::RESTART_IPP, "RESTART_IPP"},
-        {ExitReason::USER_CLOSED_SIM, "USER CLOSED SIM"},
-        {ExitReason::SYSTEM_ERROR, "SYSTEM ERROR"},
-    };
-    return texts;
-}
 
 bool lf_restartReason(ExitReason reason)
 {
@@ -218,7 +197,6 @@ void FinalExit(int32_t delay)
 
 } // namespace
 
-std::string_view gf_exitReasonText(ExitReason reason) { return lf_exitReasonTexts().at(reason); }
 
 void gf_requestExit(ExitReason reason, int32_t delaySeconds)
 {

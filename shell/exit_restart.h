@@ -2,38 +2,7 @@
 // Every run ends the same way: a request with a reason starts the exit worker, which stops the
 // workers, saves what must survive and then restarts the run or ends the program.
 
-#include <atomic>
-#include <cstdint>
-#include <string_view>
-
-enum class ExitReason : int32_t {
-    NOT_YET_SET = 0,
-    SIM_WAS_CLOSED = 1,
-    RESTART = 2,
-    RESTART_IPP = 3,
-    USER_CLOSED_SIM = 4,
-    SYSTEM_ERROR = 5
-};
-
-extern std::atomic<bool> exitRequested;
-extern std::atomic<ExitReason> exitReason;
-extern std::atomic<bool> userClosed;
-extern std::atomic<bool> restarting;
-// True from process start and from every restart until RealTraffic has connected.
-extern std::atomic<bool> startUpPhase;
-// The worker threads that count themselves (start-up worker, simulator thread, readers, exit
-// worker); the exit worker waits for it to fall to itself.
-extern std::atomic<int32_t> workerCount;
-
-// The text logged in "Exiting: {}"; std::out_of_range for a value outside the table.
-std::string_view gf_exitReasonText(ExitReason reason);
-
-// Only the first request counts; delay is the restart countdown in seconds. Any thread.
-void gf_requestExit(ExitReason reason, int32_t delaySeconds);
-
-// Reports the exception being handled (call inside catch (...)): a user error is shown, a
-// standard exception is shown as "{routine}: {text}" and ends the program.
-void gf_reportException(std::string_view routine);
+#include "foundation/run_control.h"
 
 // Waits for the exit worker of the last request to end (process end, window thread).
 void gf_joinExitWorker();

@@ -2,24 +2,24 @@
 
 #include "engine/auto_range.h"
 #include "engine/traffic_engine.h"
-#include "engine/traffic_queue.h"
 #include "feed/feed_lamps.h"
 #include "feed/realtraffic_link.h"
+#include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
+#include "foundation/reader_error.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
 #include "foundation/week_slots.h"
+#include "foundation/window_state.h"
 #include "liveries/livery_scan.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
 #include "platform/ui/window.h"
-#include "shell/exit_restart.h"
-#include "shell/reader_error.h"
+#include "settings/settings_keys.h"
 #include "shell/second_schedule.h"
-#include "shell/status_line.h"
 #include "shell/window_requests.h"
-#include "shell/window_state.h"
 #include "simlink/received_data.h"
 #include "simlink/sim_client.h"
 #include "simlink/sim_outbox.h"
@@ -204,6 +204,8 @@ void lf_mainLoopStep()
 {
     const std::lock_guard pass(mainLoopPassMutex);
     gf_serveUserStandRequest();
+    if (realTrafficGone.exchange(false))
+        gf_removeAllLive();
     if (!flightRunning.load()) {
         lf_flightNotRunning();
         return;

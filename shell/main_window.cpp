@@ -1,11 +1,11 @@
 #include "shell/main_window.h"
 
 #include "foundation/log.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
 #include "shell/app_messages.h"
-#include "shell/exit_restart.h"
 #include "shell/settings_controls.h"
 #include "shell/startup_worker.h"
-#include "shell/status_line.h"
 #include "shell/window_commands.h"
 #include "shell/window_paint.h"
 #include "shell/window_position.h"

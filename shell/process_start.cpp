@@ -1,10 +1,10 @@
 #include "shell/process_start.h"
 
 #include "foundation/folders.h"
-#include "foundation/settings_keys.h"
 #include "foundation/log.h"
 #include "platform/system/instance_lock.h"
 #include "platform/ui/window.h"
+#include "settings/settings_keys.h"
 #include "shell/app_messages.h"
 #include "shell/exit_restart.h"
 #include "shell/main_window.h"

@@ -2,15 +2,15 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
-#include "foundation/startup_config.h"
+#include "foundation/status_line.h"
 #include "foundation/text_conversion.h"
+#include "foundation/window_state.h"
 #include "parking/park_airport.h"
-#include "shell/status_line.h"
+#include "settings/settings_keys.h"
 #include "shell/text_commits.h"
 #include "shell/window_commands.h"
 #include "shell/window_requests.h"
-#include "shell/window_state.h"
+#include "startup/startup_config.h"
 
 #include <algorithm>
 #include <array>

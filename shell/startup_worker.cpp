@@ -5,15 +5,15 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/run_control.h"
 #include "foundation/scan_throttle.h"
-#include "foundation/settings_keys.h"
-#include "foundation/startup_config.h"
+#include "foundation/status_line.h"
+#include "foundation/window_state.h"
 #include "liveries/livery_scan.h"
 #include "refdata/airport_directory.h"
-#include "shell/exit_restart.h"
-#include "shell/status_line.h"
+#include "settings/settings_keys.h"
 #include "shell/traffic_run.h"
-#include "shell/window_state.h"
+#include "startup/startup_config.h"
 
 #include <array>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "shell/text_commits.h"
 
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
 #include "refdata/airport_directory.h"
-#include "shell/exit_restart.h"
+#include "settings/settings_keys.h"
 #include "shell/settings_controls.h"
-#include "shell/status_line.h"
 #include "shell/window_requests.h"
 
 #include <exception>

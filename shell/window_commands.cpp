@@ -1,16 +1,17 @@
 #include "shell/window_commands.h"
 
 #include "engine/auto_range.h"
+#include "feed/traffic_reader.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
-#include "foundation/startup_config.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
+#include "foundation/window_state.h"
 #include "parking/park_airport.h"
-#include "shell/exit_restart.h"
-#include "shell/status_line.h"
+#include "settings/settings_keys.h"
 #include "shell/text_commits.h"
 #include "shell/window_requests.h"
-#include "shell/window_state.h"
+#include "startup/startup_config.h"
 
 #include <array>
 #include <cstdint>

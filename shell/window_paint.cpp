@@ -3,13 +3,13 @@
 #include "feed/feed_lamps.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
+#include "foundation/status_line.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_utils.h"
 #include "foundation/version.h"
+#include "foundation/window_state.h"
 #include "parking/park_airport.h"
-#include "shell/status_line.h"
-#include "shell/window_state.h"
+#include "settings/settings_keys.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's paint: the header, the status panel with its lamps, the labels of the
 // settings area, the statistics panel of the static parking and the status band, all drawn from
-// windowState (shell/window_state.h) and the settings. Window thread only.
+// windowState (foundation/window_state.h) and the settings. Window thread only.
 
 #include "platform/ui/window.h"
 

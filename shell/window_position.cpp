@@ -1,7 +1,7 @@
 #include "shell/window_position.h"
 
-#include "foundation/settings_keys.h"
-#include "foundation/settings_store.h"
+#include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 
 #include <mutex>
 

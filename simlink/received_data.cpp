@@ -1,12 +1,13 @@
-#include "shell/window_state.h"
 #include "simlink/received_data.h"
+
+#include "foundation/window_state.h"
 
 #include "feed/realtraffic_link.h"
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
 #include "platform/ui/window.h"
-#include "shell/exit_restart.h"
-#include "shell/status_line.h"
 #include "simlink/sim_client.h"
 #include "simlink/sim_definitions.h"
 #include "simlink/sim_inbox.h"

@@ -2,11 +2,11 @@
 
 #include "foundation/clock.h"
 #include "foundation/log.h"
-#include "shell/exit_restart.h"
-#include "shell/status_line.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
+#include "simlink/received_data.h"
 #include "simlink/sim_client.h"
 #include "simlink/sim_definitions.h"
-#include "simlink/received_data.h"
 #include "simlink/sim_inbox.h"
 #include "simlink/user_aircraft.h"
 

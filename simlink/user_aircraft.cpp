@@ -2,12 +2,12 @@
 
 #include "foundation/errors.h"
 #include "foundation/log.h"
+#include "foundation/status_line.h"
+#include "foundation/window_state.h"
 #include "platform/ui/window.h"
 #include "refdata/aircraft_category.h"
 #include "refdata/dbase.h"
 #include "refdata/dbase_queries.h"
-#include "shell/status_line.h"
-#include "shell/window_state.h"
 
 #include <array>
 #include <cmath>

@@ -15,10 +15,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/sha256.h"
 #include "foundation/version.h"
-#include "foundation/version_check.h"
-#include "foundation/zip_archive.h"
+#include "startup/sha256.h"
+#include "startup/version_check.h"
+#include "startup/zip_archive.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 // checkbox clicked, a number and a callsign typed with Enter, then the close button. Each test
 // runs in its own process, so the program's single-instance lock and log are this test's own.
 
-#include "foundation/settings_keys.h"
 #include "platform/ui/headless_testing.h"
+#include "settings/settings_keys.h"
 #include "shell/process_start.h"
 #include "tests/support/test_support.h"
 

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/auto_range.h"
-#include "engine/traffic_queue.h"
 #include "feed/traffic_fields.h"
+#include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "feed_test_support.h"
 #include "foundation/geometry.h"
-#include "foundation/settings_keys.h"
 #include "parking/park_airport.h"
+#include "settings/settings_keys.h"
 
 namespace {
 

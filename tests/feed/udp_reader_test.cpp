@@ -6,18 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/traffic_queue.h"
+#include "feed/feed_lamps.h"
 #include "feed/qnh_reader.h"
+#include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "feed/winsock_error_text.h"
 #include "feed_test_support.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
-#include "foundation/startup_config.h"
+#include "foundation/reader_error.h"
+#include "foundation/run_control.h"
+#include "foundation/window_state.h"
 #include "platform/net/socket_errors.h"
-#include "shell/exit_restart.h"
-#include "shell/reader_error.h"
-#include "shell/window_state.h"
+#include "settings/settings_keys.h"
+#include "startup/startup_config.h"
 #include "tests/support/test_support.h"
 
 namespace {

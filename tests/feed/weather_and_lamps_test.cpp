@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/traffic_queue.h"
 #include "feed/feed_lamps.h"
 #include "feed/qnh_reader.h"
+#include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "feed_test_support.h"
 #include "foundation/log.h"
-#include "shell/window_state.h"
+#include "foundation/window_state.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,7 +1,9 @@
+#include "airportdata/thirdparty_airports.h"
 #include "foundation/errors.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/xml_utils.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "foundation/random_choice.h"
-#include "foundation/settings_keys.h"
+#include "settings/settings_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "foundation/log.h"
 #include "foundation/text_conversion.h"
 #include "foundation/text_files.h"
-#include "shell/window_state.h"
+#include "foundation/window_state.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "engine/auto_range.h"
-#include "engine/traffic_queue.h"
+#include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
-#include "foundation/settings_keys.h"
 #include "parking/park_airport.h"
+#include "settings/settings_keys.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "platform/ui/headless_testing.h"
 #include "platform/ui/window.h"
 #include "tests/platform/window_test_support.h"
-#include "tests/support/xvfb_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/livery_scan.h"
 #include "refdata/dbase.h"
 #include "refdata/dbase_queries.h"
+#include "settings/settings_keys.h"
 #include "tests/refdata/dbase_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -3,9 +3,9 @@
 
 #include "shell/settings_controls.h"
 
-#include "foundation/startup_config.h"
 #include "parking/park_airport.h"
 #include "shell/window_requests.h"
+#include "startup/startup_config.h"
 #include "tests/shell/window_fixture.h"
 
 #include <atomic>

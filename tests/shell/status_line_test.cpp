@@ -1,8 +1,8 @@
-#include "shell/status_line.h"
+#include "foundation/status_line.h"
 
 #include "foundation/log.h"
+#include "foundation/window_state.h"
 #include "platform/ui/headless_testing.h"
-#include "shell/window_state.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

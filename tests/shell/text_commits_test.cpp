@@ -3,10 +3,10 @@
 
 #include "shell/text_commits.h"
 
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
 #include "refdata/airport_directory.h"
 #include "shell/app_messages.h"
-#include "shell/exit_restart.h"
-#include "shell/status_line.h"
 #include "shell/window_requests.h"
 #include "tests/shell/window_fixture.h"
 

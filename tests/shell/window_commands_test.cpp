@@ -4,13 +4,14 @@
 #include "shell/window_commands.h"
 
 #include "engine/auto_range.h"
+#include "feed/traffic_reader.h"
 #include "foundation/folders.h"
-#include "foundation/startup_config.h"
+#include "foundation/run_control.h"
+#include "foundation/status_line.h"
 #include "parking/park_airport.h"
 #include "shell/app_messages.h"
-#include "shell/exit_restart.h"
-#include "shell/status_line.h"
 #include "shell/window_requests.h"
+#include "startup/startup_config.h"
 #include "tests/shell/window_fixture.h"
 
 #include <algorithm>

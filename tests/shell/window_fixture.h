@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/settings_keys.h"
-#include "foundation/settings_load.h"
+#include "foundation/window_state.h"
 #include "platform/ui/headless_testing.h"
+#include "settings/settings_keys.h"
+#include "settings/settings_load.h"
 #include "shell/exit_restart.h"
 #include "shell/main_window.h"
-#include "shell/window_state.h"
-#include "tests/foundation/settings_fixture.h"
+#include "tests/settings/settings_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace window_testing {

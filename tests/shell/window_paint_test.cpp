@@ -5,12 +5,12 @@
 
 #include "feed/feed_lamps.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
+#include "foundation/status_line.h"
+#include "foundation/window_state.h"
 #include "parking/park_airport.h"
 #include "platform/ui/headless_testing.h"
+#include "settings/settings_keys.h"
 #include "shell/main_window.h"
-#include "shell/status_line.h"
-#include "shell/window_state.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb_server.h"
 

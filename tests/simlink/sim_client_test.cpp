@@ -7,11 +7,11 @@
 #include "simlink/user_aircraft.h"
 
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
+#include "foundation/status_line.h"
+#include "foundation/window_state.h"
 #include "platform/simconnect/simulator_control.h"
+#include "settings/settings_keys.h"
 #include "shell/exit_restart.h"
-#include "shell/status_line.h"
-#include "shell/window_state.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "simlink/sim_outbox.h"
 
 #include "foundation/log.h"
+#include "foundation/window_state.h"
 #include "platform/simconnect/simulator_control.h"
 #include "shell/exit_restart.h"
-#include "shell/window_state.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,19 +3,19 @@
 // with or without a fake simulator installation, and the headless window with the controls the
 // configuration switches.
 
-#include "foundation/startup_config.h"
+#include "startup/startup_config.h"
 
-#include "foundation/downloads.h"
 #include "foundation/errors.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
-#include "foundation/settings_keys.h"
+#include "foundation/run_control.h"
 #include "foundation/week_slots.h"
+#include "foundation/window_state.h"
 #include "platform/ui/headless_testing.h"
 #include "refdata/airport_directory.h"
 #include "refdata/dbase.h"
-#include "shell/exit_restart.h"
-#include "shell/window_state.h"
+#include "settings/settings_keys.h"
+#include "startup/downloads.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>

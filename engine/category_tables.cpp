@@ -1,0 +1,10 @@
+#include "engine/category_tables.h"
+
+//                                                      LIGHT BUZJETS LARGE HEAVY HIGH_PERF ROTOR
+const std::array<int32_t, categoryCount> categoryFlareTicks{250, 300, 400, 450, 150, 100};
+const std::array<int32_t, categoryCount> categoryTouchdownTicks{250, 300, 350, 450, 150, 100};
+const std::array<int32_t, categoryCount> categoryRotationTicks{100, 200, 200, 250, 100, 100};
+const std::array<int32_t, categoryCount> categoryClimbPitchTicks{200, 250, 300, 400, 200, 100};
+const std::array<double, categoryCount> categoryRotationPitch{-9, -8, -6, -5, -6, -20};
+const std::array<double, categoryCount> categoryClimbPitch{-15, -18, -16.5, -12.5, -20, -30};
+

@@ -1,0 +1,23 @@
+#pragma once
+// Reading attributes of XML elements with a default, and saving an XML document whole with its
+// log line. Any thread; nothing shared.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+// The value of the element's first attribute of that name; empty when the element (an empty
+// handle) or the attribute is missing.
+std::string gf_attributeText(const pugi::xml_node& element, std::string_view name);
+// True when the value starts with '1', 't', 'T', 'y' or 'Y'; false otherwise and when missing.
+bool gf_attributeBool(const pugi::xml_node& element, std::string_view name);
+// The decimal number at the start of the value ('.' as decimal point, whatever the locale); 0
+// when missing or when no number starts the value.
+double gf_attributeDouble(const pugi::xml_node& element, std::string_view name);
+
+// Saves the document with the XML library's default options and logs "\"path\" saved" (true) or
+// "could not save to \"path\"" (false). The document is written whole to a temporary file in the
+// same folder, which then replaces the file, so a crash never leaves half a file.
+bool gf_saveXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);
