@@ -64,6 +64,16 @@ bool lf_isOneOf(std::string_view text, const std::array<std::string_view, n>& li
     return false;
 }
 
+// The message kind carrying the aircraft's own true heading: "adsb_icao", also as the data
+// providers publish it, behind a one-letter prefix and "_" ("F_adsb_icao").
+bool lf_isAdsbIcao(std::string_view kind)
+{
+    constexpr std::string_view adsbIcao = "adsb_icao";
+    if (kind.size() == adsbIcao.size() + 2 && kind[1] == '_')
+        kind.remove_prefix(2);
+    return kind == adsbIcao;
+}
+
 std::string_view lf_unlessNull(std::string_view text) { return text == "null" ? std::string_view{} : text; }
 
 bool lf_holdsAtSign(std::string_view text) { return text.find('@') != std::string_view::npos; }
@@ -181,7 +191,7 @@ bool TrafficReader::parseLine(TrafficLine& line)
         return false;
 
     PositionSample& sample = line.sample;
-    if (field(kindField) == "adsb_icao") {
+    if (lf_isAdsbIcao(field(kindField))) {
         const auto trueHeading = gf_readNumberField(field(trueHeadingField));
         if (!trueHeading || *trueHeading > 360.0)
             return false;

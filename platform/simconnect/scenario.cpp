@@ -49,18 +49,57 @@ UserChange lf_userChange(const json& user)
     return change;
 }
 
-ScriptStep lf_scriptStep(const json& entry)
+SimulatedObject lf_placedAircraft(const json& aircraft)
+{
+    lf_onlyKeys(aircraft, "placeAircraft",
+                {"title", "tail", "model", "lat", "lon", "altitude", "heading", "onGround"});
+    SimulatedObject object;
+    object.title = aircraft.value("title", "");
+    object.atcId = aircraft.value("tail", "");
+    object.model = aircraft.value("model", "");
+    object.pose.latitude = aircraft.at("lat").get<double>();
+    object.pose.longitude = aircraft.at("lon").get<double>();
+    object.pose.altitude = aircraft.value("altitude", 0.0);
+    object.pose.heading = aircraft.value("heading", 0.0);
+    object.pose.onGround = aircraft.value("onGround", true);
+    object.gearDown = object.pose.onGround;
+    return object;
+}
+
+StepCondition lf_condition(const json& when, const std::filesystem::path& folder)
+{
+    lf_onlyKeys(when, "when", {"file", "tail"});
+    StepCondition condition;
+    if (when.contains("file")) {
+        const std::filesystem::path file = when.at("file").get<std::string>();
+        condition.file = file.is_absolute() ? file : folder / file;
+    }
+    condition.tail = when.value("tail", "");
+    if (condition.file.empty() && condition.tail.empty())
+        throw std::runtime_error("when needs a file or a tail");
+    return condition;
+}
+
+ScriptStep lf_scriptStep(const json& entry, const std::filesystem::path& folder)
 {
     lf_onlyKeys(entry, "a script step",
-                {"at", "user", "flightRunning", "loadFlight", "flightFile", "stopSimulator"});
+                {"at", "when", "user", "flightRunning", "loadFlight", "flightFile",
+                 "stopSimulator", "removeObject", "placeAircraft", "refuseNext"});
     ScriptStep step;
-    step.at = entry.at("at").get<double>();
+    if (entry.contains("when"))
+        step.when = lf_condition(entry.at("when"), folder);
+    // A step with a condition counts its seconds from when the condition held.
+    step.at = step.when ? entry.value("at", 0.0) : entry.at("at").get<double>();
     if (entry.contains("user"))
         step.user = lf_userChange(entry.at("user"));
     lf_take(entry, "flightRunning", step.flightRunning);
     step.loadFlight = entry.value("loadFlight", false);
     lf_take(entry, "flightFile", step.flightFile);
     step.stopSimulator = entry.value("stopSimulator", false);
+    lf_take(entry, "removeObject", step.removeTail);
+    if (entry.contains("placeAircraft"))
+        step.place = lf_placedAircraft(entry.at("placeAircraft"));
+    lf_take(entry, "refuseNext", step.refuseNext);
     return step;
 }
 
@@ -93,7 +132,7 @@ SimulatorSettings lf_settings(const json& scenario, const std::filesystem::path&
     if (!script.is_array())
         throw std::runtime_error("script must be a list");
     for (const auto& entry : script)
-        settings.script.push_back(lf_scriptStep(entry));
+        settings.script.push_back(lf_scriptStep(entry, folder));
     if (scenario.contains("journal")) {
         const std::filesystem::path journal = scenario.at("journal").get<std::string>();
         settings.journal = journal.is_absolute() ? journal : folder / journal;

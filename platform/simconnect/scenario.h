@@ -13,11 +13,19 @@
 //   "refuseTitles": [],               container titles whose creation is refused
 //   "script": [{"at": 600, "user": {"lat": 52.31, "lon": 4.76}},
 //              {"at": 900, "flightRunning": false},
-//              {"at": 950, "loadFlight": true}, {"at": 990, "flightFile": "flights/a.FLT"}],
+//              {"at": 950, "loadFlight": true}, {"at": 990, "flightFile": "flights/a.FLT"},
+//              {"at": 960, "refuseNext": 2},
+//              {"at": 970, "placeAircraft": {"title": "Foreign AI", "tail": "N123",
+//                                            "lat": 52.30, "lon": 4.77, "onGround": true}},
+//              {"when": {"tail": "KLM1234"}, "at": 20, "removeObject": "KLM1234"},
+//              {"when": {"file": "pause.signal"}, "flightRunning": false}],
 //   "journal": "simulator-journal.jsonl"   JSON lines, relative to the scenario's folder
 // }
 //
-// Every key may be left out (the defaults of SimulatorSettings); an unknown key is a fault.
+// A step runs at its simulator second "at", or, with "when", "at" seconds (default 0) after its
+// condition first held: a file that appeared (relative to the scenario's folder; a test's
+// signal) or an AI object with that tail number. Every key may be left out (the defaults of
+// SimulatorSettings); an unknown key is a fault.
 
 #include "platform/simconnect/simulator_control.h"
 

@@ -124,6 +124,12 @@ double lf_number(std::uint32_t value)
     return static_cast<double>(value);
 }
 
+bool lf_writes(const std::vector<DataField>& definition, SimVariable variable)
+{
+    return std::ranges::any_of(definition,
+                               [&](const DataField& field) { return field.variable == variable; });
+}
+
 } // namespace
 
 HRESULT SimConnect_Open(SimConnectHandle* handle, const char* name, void* window,
@@ -163,15 +169,17 @@ HRESULT SimConnect_CallDispatch(SimConnectHandle handle, SimConnectDispatchProc 
 {
     if (!dispatch)
         return E_INVALIDARG;
+    SimulatorState& state = gf_simulatorState();
+    std::unique_lock lock(state.mutex);
+    gf_advanceSimulator(state);
+    if (!state.connection || state.connection->handle != handle)
+        return E_FAIL;
+    // The program polls every millisecond: a dispatch with nothing queued allocates nothing.
+    if (state.connection->records.empty())
+        return S_OK;
     std::deque<QueuedRecord> records;
-    {
-        SimulatorState& state = gf_simulatorState();
-        std::lock_guard lock(state.mutex);
-        gf_advanceSimulator(state);
-        if (!state.connection || state.connection->handle != handle)
-            return E_FAIL;
-        records.swap(state.connection->records);
-    }
+    records.swap(state.connection->records);
+    lock.unlock();
     // Delivered without the lock, so that the callback may call again; what its calls cause
     // comes at the next dispatch.
     for (const auto& record : records)
@@ -346,10 +354,20 @@ HRESULT SimConnect_SetDataOnSimObject(SimConnectHandle handle, std::uint32_t def
         return call.exception(SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, 2);
     if (!gf_storeDataBlock(*definition, static_cast<const std::byte*>(data), unitSize, *object))
         return call.exception(SIMCONNECT_EXCEPTION_SIZE_MISMATCH, 5);
-    // An AI aircraft stands on the ground when its reference point is at its CG height.
-    if (call.aiObject(objectId))
-        object->pose.onGround = object->pose.altitude - call.state().settings.groundAltitude <=
-                                object->staticCgHeight + 1;
+    if (!call.aiObject(objectId))
+        return S_OK;
+    // An AI aircraft stands on the ground when its reference point is at its CG height; with
+    // no wind its ground speed is its true airspeed.
+    object->pose.onGround = object->pose.altitude - call.state().settings.groundAltitude <=
+                            object->staticCgHeight + 1;
+    if (lf_writes(*definition, SimVariable::AirspeedTrue))
+        object->pose.groundSpeed = object->pose.airspeed;
+    if (lf_writes(*definition, SimVariable::Spoilers) ||
+        lf_writes(*definition, SimVariable::Throttle1))
+        gf_writeJournal(call.state(), "controls",
+                        {{"id", object->id},
+                         {"spoilers", object->spoilers},
+                         {"throttle", {object->throttle1, object->throttle2}}});
     return S_OK;
 }
 
@@ -414,6 +432,7 @@ HRESULT SimConnect_AICreateNonATCAircraft(SimConnectHandle handle, const char* c
     object.pose = {init.latitude, init.longitude, init.altitude, init.pitch,
                    init.bank,     init.heading,   init.onGround != 0};
     object.pose.airspeed = init.airspeed;
+    object.gearDown = object.pose.onGround;
     if (object.pose.onGround)
         object.pose.altitude = state.settings.groundAltitude + object.staticCgHeight;
     pending.requestId = requestId;

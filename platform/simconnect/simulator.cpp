@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -20,6 +22,60 @@ void lf_copyText(char (&target)[Size], std::string_view text)
     const std::size_t length = std::min(text.size(), Size - 1);
     std::memcpy(target, text.data(), length);
     target[length] = '\0';
+}
+
+constexpr double kEventScale = 16383; // an axis event's data at its full deflection
+
+double lf_percent(std::uint32_t data)
+{
+    // The data of an axis event is a signed 32-bit value carried in the unsigned field.
+    return static_cast<std::int32_t>(data) * 100.0 / kEventScale;
+}
+
+void lf_switchLight(SimulatedObject& object, std::int64_t bit, std::uint32_t data)
+{
+    object.lightStates = data != 0 ? (object.lightStates | bit) : (object.lightStates & ~bit);
+}
+
+struct Light {
+    std::int64_t bit;
+    std::string_view event; // the client event that sets it
+    const char* name;       // in the journal
+};
+
+constexpr Light kLights[] = {
+    {lightBits::nav, "NAV_LIGHTS_SET", "nav"},
+    {lightBits::beacon, "BEACON_LIGHTS_SET", "beacon"},
+    {lightBits::landing, "LANDING_LIGHTS_SET", "landing"},
+    {lightBits::taxi, "TAXI_LIGHTS_SET", "taxi"},
+    {lightBits::strobe, "STROBES_SET", "strobe"},
+    {lightBits::logo, "LOGO_LIGHTS_SET", "logo"},
+    {lightBits::cabin, "CABIN_LIGHTS_SET", "cabin"},
+};
+
+// What a client event switches on the object; events the stand-in does not model change nothing.
+void lf_applyObjectEvent(SimulatedObject& object, const ObjectEvent& event)
+{
+    for (const Light& light : kLights)
+        if (event.name == light.event)
+            return lf_switchLight(object, light.bit, event.data);
+    const std::string_view name = event.name;
+    if (name == "ALL_LIGHTS_TOGGLE") {
+        for (const Light& light : kLights)
+            object.lightStates ^= light.bit;
+    } else if (name == "GEAR_SET") {
+        object.gearDown = event.data != 0;
+    } else if (name == "FLAPS_SET") {
+        object.flaps = lf_percent(event.data);
+    } else if (name == "SPOILERS_SET") {
+        object.spoilers = lf_percent(event.data);
+    } else if (name == "THROTTLE_SET") {
+        object.throttle1 = object.throttle2 = lf_percent(event.data);
+    } else if (name == "ENGINE_AUTO_START" || name == "ENGINE_AUTO_SHUTDOWN") {
+        object.enginesRunning = name == "ENGINE_AUTO_START";
+    } else if (name == "PARKING_BRAKE_SET") {
+        object.parkingBrake = event.data != 0;
+    }
 }
 
 std::chrono::steady_clock::duration lf_frameInterval(const SimulatorSettings& settings)
@@ -62,16 +118,54 @@ void lf_queueAddRemove(SimulatorState& state, std::string_view systemEvent,
     });
 }
 
+nlohmann::json lf_lightNames(std::int64_t mask)
+{
+    nlohmann::json on = nlohmann::json::array();
+    for (const Light& light : kLights)
+        if (mask & light.bit)
+            on.push_back(light.name);
+    return on;
+}
+
 nlohmann::json lf_objectJson(const SimulatedObject& object)
 {
+    const AircraftPose& pose = object.pose;
     return {{"id", object.id},
             {"title", object.title},
             {"tail", object.atcId},
-            {"lat", object.pose.latitude},
-            {"lon", object.pose.longitude},
-            {"altitude", object.pose.altitude},
-            {"heading", object.pose.heading},
-            {"onGround", object.pose.onGround}};
+            {"lat", pose.latitude},
+            {"lon", pose.longitude},
+            {"altitude", pose.altitude},
+            {"heading", pose.heading},
+            {"pitch", pose.pitch},
+            {"bank", pose.bank},
+            {"groundSpeed", pose.groundSpeed},
+            {"verticalSpeed", pose.verticalSpeed},
+            {"onGround", pose.onGround},
+            {"gear", object.gearDown ? "down" : "up"},
+            {"flaps", object.flaps},
+            {"lights", lf_lightNames(object.lightStates)},
+            {"throttle", {object.throttle1, object.throttle2}},
+            {"spoilers", object.spoilers},
+            {"brakes", object.parkingBrake},
+            {"engines", object.enginesRunning}};
+}
+
+void lf_removeByTail(SimulatorState& state, std::string_view tail)
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& object : state.objects)
+        if (object.id != kUserObjectId && object.atcId == tail)
+            ids.push_back(object.id);
+    for (const std::uint32_t id : ids)
+        gf_removeObject(state, id);
+}
+
+void lf_placeAircraft(SimulatorState& state, SimulatedObject object)
+{
+    if (object.pose.onGround)
+        object.pose.altitude = state.settings.groundAltitude + object.staticCgHeight;
+    gf_placeObject(state, std::move(object));
 }
 
 void lf_applyScriptStep(SimulatorState& state, const ScriptStep& step)
@@ -83,8 +177,51 @@ void lf_applyScriptStep(SimulatorState& state, const ScriptStep& step)
         gf_loadFlight(state, std::nullopt);
     if (step.flightFile)
         gf_loadFlight(state, *step.flightFile);
+    if (step.removeTail)
+        lf_removeByTail(state, *step.removeTail);
+    if (step.place)
+        lf_placeAircraft(state, *step.place);
+    if (step.refuseNext)
+        state.refuseNextCreates = *step.refuseNext;
     if (step.stopSimulator)
         gf_stopWorld(state);
+}
+
+bool lf_hasTail(const SimulatorState& state, std::string_view tail)
+{
+    return std::ranges::any_of(state.objects, [&](const SimulatedObject& object) {
+        return object.id != kUserObjectId && object.atcId == tail;
+    });
+}
+
+// Files are looked at every 20 ms of real time, not at every call.
+bool lf_conditionHolds(const SimulatorState& state, const StepCondition& condition,
+                       bool lookAtFiles)
+{
+    if (!condition.tail.empty() && lf_hasTail(state, condition.tail))
+        return true;
+    std::error_code error;
+    return lookAtFiles && !condition.file.empty() && std::filesystem::exists(condition.file, error);
+}
+
+void lf_runConditionalSteps(SimulatorState& state, double now)
+{
+    const auto wallNow = std::chrono::steady_clock::now();
+    const bool lookAtFiles = wallNow >= state.nextFileCheck;
+    if (lookAtFiles)
+        state.nextFileCheck = wallNow + std::chrono::milliseconds(20);
+    for (auto& conditional : state.conditionalSteps) {
+        if (conditional.done)
+            continue;
+        if (!conditional.heldAt && lf_conditionHolds(state, *conditional.step.when, lookAtFiles))
+            conditional.heldAt = now;
+        if (!conditional.heldAt || now < *conditional.heldAt + conditional.step.at)
+            continue;
+        conditional.done = true;
+        lf_applyScriptStep(state, conditional.step);
+        if (!state.running)
+            return;
+    }
 }
 
 void lf_appearPendingObjects(SimulatorState& state, double now)
@@ -113,7 +250,9 @@ void lf_writeSnapshot(SimulatorState& state, double now)
     for (const auto& object : state.objects)
         if (object.id != kUserObjectId)
             objects.push_back(lf_objectJson(object));
-    gf_writeJournal(state, "snapshot", {{"objects", std::move(objects)}});
+    gf_writeJournal(state, "snapshot",
+                    {{"user", lf_objectJson(state.objects.front())},
+                     {"objects", std::move(objects)}});
     state.nextSnapshot = std::floor(now) + 1;
 }
 
@@ -189,7 +328,13 @@ void gf_startWorld(SimulatorState& state, const SimulatorSettings& settings)
     if (state.running)
         gf_stopWorld(state);
     state.settings = settings;
-    std::stable_sort(state.settings.script.begin(), state.settings.script.end(),
+    auto& script = state.settings.script;
+    state.conditionalSteps.clear();
+    for (const auto& step : script)
+        if (step.when)
+            state.conditionalSteps.push_back({step, std::nullopt, false});
+    std::erase_if(script, [](const ScriptStep& step) { return step.when.has_value(); });
+    std::stable_sort(script.begin(), script.end(),
                      [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
     if (!settings.journal.empty()) {
         state.journal.open(settings.journal, std::ios::app);
@@ -213,6 +358,7 @@ void gf_startWorld(SimulatorState& state, const SimulatorSettings& settings)
     state.nextObjectId = kFirstOtherObjectId;
     state.nextScriptStep = 0;
     state.nextSnapshot = 0;
+    state.refuseNextCreates = 0;
 }
 
 void gf_stopWorld(SimulatorState& state)
@@ -250,6 +396,9 @@ void gf_advanceSimulator(SimulatorState& state)
         if (!state.running)
             return;
     }
+    lf_runConditionalSteps(state, now);
+    if (!state.running)
+        return;
     lf_appearPendingObjects(state, now);
     lf_writeSnapshot(state, now);
     if (!state.connection || !state.connection->alive || !state.flightRunning)
@@ -309,6 +458,15 @@ void gf_addObject(SimulatorState& state, SimulatedObject object)
 {
     lf_queueAddRemove(state, "ObjectAdded", object);
     state.objects.push_back(std::move(object));
+}
+
+std::uint32_t gf_placeObject(SimulatorState& state, SimulatedObject object)
+{
+    object.id = state.nextObjectId++;
+    gf_writeJournal(state, "placed",
+                    {{"id", object.id}, {"title", object.title}, {"tail", object.atcId}});
+    gf_addObject(state, std::move(object));
+    return state.objects.back().id;
 }
 
 void gf_removeObject(SimulatorState& state, std::uint32_t objectId)
@@ -392,7 +550,8 @@ void gf_writeJournal(SimulatorState& state, std::string_view type, nlohmann::jso
 {
     if (!state.journal.is_open())
         return;
-    nlohmann::json line = {{"t", gf_simulatorNow(state)}, {"type", type}};
+    const std::chrono::duration<double> wall = std::chrono::system_clock::now().time_since_epoch();
+    nlohmann::json line = {{"t", gf_simulatorNow(state)}, {"wall", wall.count()}, {"type", type}};
     if (fields.is_object())
         line.update(fields);
     state.journal << line.dump() << '\n' << std::flush;
@@ -400,6 +559,7 @@ void gf_writeJournal(SimulatorState& state, std::string_view type, nlohmann::jso
 
 void gf_recordObjectEvent(SimulatedObject& object, ObjectEvent event)
 {
+    lf_applyObjectEvent(object, event);
     if (object.events.size() >= kEventsKept)
         object.events.erase(object.events.begin());
     object.events.push_back(std::move(event));

@@ -77,6 +77,13 @@ struct PendingObject {
     double appearsAt = 0; // simulator seconds
 };
 
+// A step started by its condition: when the condition first held, in simulator seconds.
+struct ConditionalStep {
+    ScriptStep step;
+    std::optional<double> heldAt;
+    bool done = false;
+};
+
 struct SimulatorState {
     std::mutex mutex;
     // Everything below under the mutex.
@@ -89,7 +96,9 @@ struct SimulatorState {
     std::vector<SimulatedObject> objects; // the user aircraft first
     std::vector<PendingObject> pending;   // in the order they appear
     std::uint32_t nextObjectId = 0;
-    std::size_t nextScriptStep = 0;
+    std::size_t nextScriptStep = 0;       // into settings.script: the steps by time alone
+    std::vector<ConditionalStep> conditionalSteps;
+    std::chrono::steady_clock::time_point nextFileCheck;
     double nextSnapshot = 0;
     int refuseNextCreates = 0;
     std::map<std::string, int, std::less<>> failures; // call name -> calls still to fail
@@ -120,8 +129,11 @@ void gf_setFlightRunning(SimulatorState& state, bool running);
 void gf_changeUser(SimulatorState& state, const UserChange& change);
 void gf_loadFlight(SimulatorState& state, std::optional<std::string_view> fileName);
 void gf_addObject(SimulatorState& state, SimulatedObject object);
+// An object the simulator puts there itself (not the program): a new id, a "placed" line.
+std::uint32_t gf_placeObject(SimulatorState& state, SimulatedObject object);
 void gf_removeObject(SimulatorState& state, std::uint32_t objectId);
-// Keeps a client event on the object; the oldest go when many have come.
+// Keeps a client event on the object (the oldest go when many have come) and applies what it
+// switches: lights, gear, flaps, spoilers, throttle, engines, parking brake.
 void gf_recordObjectEvent(SimulatedObject& object, ObjectEvent event);
 
 // Queue records for the live connection; without one they are dropped.
@@ -133,5 +145,6 @@ void gf_queueObjectData(SimulatorState& state, std::uint32_t recordId, std::uint
                         std::uint32_t defineId, const SimulatedObject& object,
                         std::uint32_t entryNumber, std::uint32_t outOf);
 
-// A journal line {"t": simulator seconds, "type": type, ...fields}, when a journal is kept.
+// A journal line {"t": simulator seconds, "wall": seconds since 1970 (fractional), "type": type,
+// ...fields}, when a journal is kept.
 void gf_writeJournal(SimulatorState& state, std::string_view type, nlohmann::json fields = {});

@@ -118,11 +118,7 @@ void gf_simulatorSetUserAircraft(std::string_view title, std::string_view model)
 std::uint32_t gf_simulatorPlaceObject(const SimulatedObject& object)
 {
     Control control;
-    SimulatorState& state = control.running();
-    SimulatedObject placed = object;
-    placed.id = state.nextObjectId++;
-    gf_addObject(state, std::move(placed));
-    return state.objects.back().id;
+    return gf_placeObject(control.running(), object);
 }
 
 void gf_simulatorRemoveObject(std::uint32_t objectId)

@@ -54,11 +54,21 @@ struct SimulatedObject {
     double throttle2 = 0;
     double staticCgHeight = 7; // feet
     double staticPitch = 0;    // degrees
-    std::int64_t lightStates = 0;
+    std::int64_t lightStates = 0; // the LIGHT STATES mask (lightBits)
+    bool gearDown = true;
+    double flaps = 0; // percent of the handle
+    bool enginesRunning = false;
+    bool parkingBrake = false;
     std::vector<ObjectEvent> events; // the latest client events, oldest first
     std::string flightPlan;          // path of the last flight plan given
     bool released = false;           // AI control released
 };
+
+// The bits of the LIGHT STATES mask that the light events switch.
+namespace lightBits {
+inline constexpr std::int64_t nav = 0x1, beacon = 0x2, landing = 0x4, taxi = 0x8, strobe = 0x10,
+                              logo = 0x100, cabin = 0x200;
+} // namespace lightBits
 
 // A change of the user aircraft; what is not given stays.
 struct UserChange {
@@ -67,14 +77,27 @@ struct UserChange {
     std::optional<std::string> title, model;
 };
 
-// What happens at a simulator second of the run.
+// What starts a step instead of the clock alone: a file that appears (a test's signal), or an AI
+// object with that ATC id in the world. Both may be given: the first that holds starts it.
+struct StepCondition {
+    std::filesystem::path file;
+    std::string tail;
+};
+
+// What happens at a simulator second of the run, or that many simulator seconds after its
+// condition first held.
 struct ScriptStep {
     double at = 0;
+    std::optional<StepCondition> when;
     UserChange user;
     std::optional<bool> flightRunning;
     bool loadFlight = false;                // the "FlightLoaded" event
     std::optional<std::string> flightFile; // a flight file loaded (file-name record)
     bool stopSimulator = false;            // the simulator quits (as gf_simulatorStop)
+    // What the simulator does by itself:
+    std::optional<std::string> removeTail;  // removes the AI objects with this ATC id
+    std::optional<SimulatedObject> place;   // places a foreign AI aircraft
+    std::optional<int> refuseNext;          // refuses the next N creations
 };
 
 struct SimulatorSettings {

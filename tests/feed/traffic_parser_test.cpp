@@ -198,6 +198,10 @@ const std::vector<LineCase> lineCases{
     {"true heading nan", {{25, "nan"}}, noParkAirport, false, {}},
     {"true heading read only for adsb_icao", {{17, "mlat"}, {25, "361"}, {7, ""}}, noParkAirport,
      true, {.heading = 0.0, .trueHeading = 0.0}},
+    {"true heading of a provider's F_adsb_icao", {{17, "F_adsb_icao"}, {25, "90"}, {7, ""}},
+     noParkAirport, true, {.heading = 90.0}},
+    {"true heading not read for a longer prefix", {{17, "FX_adsb_icao"}, {25, "90"}, {7, ""}},
+     noParkAirport, true, {.heading = 0.0, .trueHeading = 0.0}},
     {"track with letters after it", {{7, "12.5deg"}}, noParkAirport, true, {.heading = 12.5}},
     {"track unreadable", {{7, "x"}}, noParkAirport, false, {}},
     // roll
