@@ -149,6 +149,16 @@ struct LiveAircraft : TrafficAircraft {
     // both differ is replaced, except for the return to the park airport's IATA origin, and a
     // taxiing aircraft goes on taxiing on its present heading. True when nothing changed.
     bool changeRoute(const FlightTexts& report);
+    // Takes a report's identity changes; false when the report's sample is not to be kept (the
+    // object is created anew, or the new callsign belongs to another live aircraft).
+    bool applyReport(const TrafficRecord& report);
+
+    // The sample stream (its intake, its advance and the step of the pose every tick).
+    void addSample(PositionSample sample);
+    void advanceStream();
+    void stepPose();
+    // The object is removed to be created anew at the present pose: simState RECREATE.
+    void recreate();
 
     PoseBlock pose; // written to the simulator every tick
     // The samples still to be flown; the front is the one the aircraft moves to.
