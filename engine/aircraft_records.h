@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "feed/traffic_record.h"
 #include "foundation/geometry.h"

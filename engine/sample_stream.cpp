@@ -4,6 +4,8 @@
 #include "engine/aircraft_records.h"
 #include "engine/aircraft_removal.h"
 
+#include <cstddef>
+
 namespace {
 
 // A sample that finds more samples than this waiting removes the aircraft.
