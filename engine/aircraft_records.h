@@ -3,6 +3,7 @@
 // record; liveryTitle is a view into the livery catalogue, valid while the catalogue exists.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "feed/traffic_record.h"
@@ -12,6 +13,16 @@
 struct FlightInfo : FlightTexts {
     // Takes over the eight texts and couplingSearched, leaving the source's texts empty.
     void moveTexts(FlightTexts& source);
+
+    // The texts of log lines; a width pads with blanks on the right and never cuts.
+    std::string airlineTypeText() const; // "{:3} {:4}" of airline and type
+    std::string callsignText() const;    // "{:8}" of the callsign
+    // callsignText, registration, airlineTypeText
+    std::string shortText() const;
+    // "{:3}->{:3}" of origin and destination; eight blanks when both are empty
+    std::string routeText() const;
+    // callsignText, registration padded to 8, routeText, airlineTypeText, one blank between
+    std::string logText() const;
 
     AircraftCategory category = AircraftCategory::LARGE;
     bool cargo = false;
