@@ -8,6 +8,7 @@
 #include "foundation/reader_error.h"
 #include "foundation/status_line.h"
 #include "foundation/window_state.h"
+#include "liveries/livery_catalogue.h"
 #include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
@@ -127,7 +128,11 @@ void lf_restartReset(ExitReason reason)
     gf_resetTraffic();
     gf_resetWindowPanels();
     exitReason = ExitReason::NOT_YET_SET;
-    catalogueRebuildRequested = false;
+    if (catalogueRebuildRequested.exchange(false)) {
+        // The main loop matches from the catalogue: never beside one of its passes.
+        const std::lock_guard pass(mainLoopPassMutex);
+        gf_emptyLiveryCatalogue();
+    }
     // Last: from here a new request starts a new exit worker.
     exitRequested = false;
 }
