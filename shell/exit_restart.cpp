@@ -9,7 +9,8 @@
 #include "foundation/reader_error.h"
 #include "foundation/status_line.h"
 #include "foundation/window_state.h"
-#include "liveries/livery_scan.h"
+#include "liveries/livery_catalogue.h"
+#include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
 #include "platform/ui/window.h"
@@ -128,7 +129,11 @@ void lf_restartReset(ExitReason reason)
     gf_resetTraffic();
     gf_resetWindowPanels();
     exitReason = ExitReason::NOT_YET_SET;
-    catalogueRebuildRequested = false;
+    if (catalogueRebuildRequested.exchange(false)) {
+        // The main loop matches from the catalogue: never beside one of its passes.
+        const std::lock_guard pass(mainLoopPassMutex);
+        gf_emptyLiveryCatalogue();
+    }
     // Last: from here a new request starts a new exit worker.
     exitRequested = false;
 }

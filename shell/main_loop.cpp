@@ -15,7 +15,7 @@
 #include "foundation/status_line.h"
 #include "foundation/week_slots.h"
 #include "foundation/window_state.h"
-#include "liveries/livery_scan.h"
+#include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
 #include "platform/ui/window.h"
