@@ -118,8 +118,13 @@ protected:
     ProgramFolders folders;
 };
 
-// The program holds about 16 MB after its start; a bound reached would show far more.
+// The program holds about 16 MB after its start (about 75 MB with the address sanitizer); a
+// reply or an archive held in memory would show hundreds of megabytes more.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long mostMemoryKb = 160 * 1024;
+#else
 constexpr long mostMemoryKb = 64 * 1024;
+#endif
 
 TEST_F(HostileEnvironment, AVersionReplyOf50MegabytesIsRefused)
 {
