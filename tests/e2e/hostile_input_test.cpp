@@ -80,13 +80,15 @@ protected:
                 result.peakMemoryKb = std::max(result.peakMemoryKb, *peak);
         };
         EXPECT_TRUE(waitFor([&] { watch(); return logHas(started); }, startBound)) << log();
-        result.startTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        result.startTime =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         watch();
         const auto close = Clock::now();
         if (program.running())
             program.signal(signal);
         result.exitCode = program.waitForExit(30s);
-        result.exitTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - close);
+        result.exitTime =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - close);
         return result;
     }
 
@@ -180,7 +182,8 @@ TEST_F(HostileEnvironment, ASettingsFileNested20000DeepStartsAndEndsQuickly)
     EXPECT_LE(fs::file_size(settingsFile()), loaded.size());
     pugi::xml_document saved;
     ASSERT_TRUE(saved.load_file(settingsFile().c_str()));
-    EXPECT_EQ(saved.select_node("/parameters/parameter[@name='MAX_LIVE']").node().attribute("value").as_int(), 12);
+    const auto maxLive = saved.select_node("/parameters/parameter[@name='MAX_LIVE']").node();
+    EXPECT_EQ(maxLive.attribute("value").as_int(), 12);
 }
 
 struct CloseSignal {
