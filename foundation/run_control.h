@@ -31,7 +31,9 @@ extern std::atomic<int32_t> workerCount;
 // The text logged in "Exiting: {}"; std::out_of_range for a value outside the table.
 std::string_view gf_exitReasonText(ExitReason reason);
 
-// Only the first request counts; delay is the restart countdown in seconds. Any thread.
+// Only the first request counts, except that a close (USER_CLOSED_SIM) while a restart is being
+// prepared gives the restart up and ends the program; delay is the restart countdown in seconds.
+// Any thread.
 void gf_requestExit(ExitReason reason, int32_t delaySeconds);
 
 // Reports the exception being handled (call inside catch (...)): a user error is shown, a

@@ -37,6 +37,12 @@ namespace {
 std::mutex exitWorkerMutex;
 std::thread exitWorker;
 
+// A close that finds an exit under way counts all the same: a restart being prepared gives way
+// to it. requestMutex orders the close against the end of the restart's preparation, where
+// exitRequested is cleared, so that a close is never lost in between.
+std::mutex requestMutex;
+bool closeDuringExit = false; // under requestMutex
+
 constexpr int workerWaitSteps = 61;
 constexpr auto workerWaitStep = std::chrono::milliseconds(100);
 
@@ -134,8 +140,34 @@ void lf_restartReset(ExitReason reason)
         const std::lock_guard pass(mainLoopPassMutex);
         gf_emptyLiveryCatalogue();
     }
-    // Last: from here a new request starts a new exit worker.
+}
+
+// The end of a restart's preparation: from here a new request starts a new exit worker. False
+// when the window was closed during the preparation: the exit stays under way.
+bool lf_endRestartPreparation()
+{
+    const std::lock_guard lock(requestMutex);
+    if (closeDuringExit)
+        return false;
     exitRequested = false;
+    return true;
+}
+
+bool lf_closedDuringExit()
+{
+    const std::lock_guard lock(requestMutex);
+    return closeDuringExit;
+}
+
+// The window was closed while a restart was being prepared: the program ends instead, as the
+// close asked.
+void lf_giveUpRestart()
+{
+    gf_log(fmt::format("The restart is given up: {} was closed", "Morvane"));
+    gf_log(fmt::format("User closed {}", "Morvane"));
+    userClosed = true;
+    restarting = false;
+    lf_saveForFinalExit();
 }
 
 // The steps of an exit, in their order; true when a restart is to follow.
@@ -167,6 +199,8 @@ bool lf_exitSteps(int32_t delay)
         gf_removeAllParked();
     }
     lf_waitForOtherWorkers();
+    if (restarting && lf_closedDuringExit())
+        lf_giveUpRestart();
     if (!restarting) {
         gf_serveUserStandRequest();
         g_blockedCallsigns.clear();
@@ -177,6 +211,11 @@ bool lf_exitSteps(int32_t delay)
     gf_joinReaders();
     gf_serveUserStandRequest();
     lf_restartReset(reason);
+    if (!lf_endRestartPreparation()) {
+        lf_giveUpRestart();
+        g_blockedCallsigns.clear();
+        return false;
+    }
     return lf_restartCountdown(delay);
 }
 
@@ -206,8 +245,14 @@ void FinalExit(int32_t delay)
 
 void gf_requestExit(ExitReason reason, int32_t delaySeconds)
 {
-    if (exitRequested.exchange(true))
-        return;
+    {
+        const std::lock_guard lock(requestMutex);
+        if (exitRequested.exchange(true)) {
+            closeDuringExit = closeDuringExit || reason == ExitReason::USER_CLOSED_SIM;
+            return;
+        }
+        closeDuringExit = false;
+    }
     exitReason = reason;
     const std::lock_guard lock(exitWorkerMutex);
     if (exitWorker.joinable())

@@ -2,8 +2,9 @@
 // Every file the program fetches comes from its download server through one routine on
 // libcurl's easy interface. Each routine that downloads makes its own easy handle and releases
 // it on every way out; handles are never shared between routines or threads. Every transfer
-// has a connection timeout and a low-speed limit, so a stalled server cannot hold the calling
-// thread for ever, and TLS certificates are always checked (the library's defaults).
+// has a connection timeout, a low-speed limit and the size and time bounds of its kind, so a
+// server that stalls, trickles or floods can hold the calling thread and fill the disk only so
+// far, and TLS certificates are always checked (the library's defaults).
 //
 // The base address, in this order: MORVANE_DOWNLOAD_BASE when set; else the working folder's
 // server/ as a file:// address when it holds downloads/; else the program's HTTPS address.

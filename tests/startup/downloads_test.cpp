@@ -112,12 +112,14 @@ TEST_F(DownloadFile, FailureKeepsTheTargetAndSuccessReplacesIt)
 {
     writeFile("target.bin", "previous");
     const CurlHandle handle(curl_easy_init());
-    EXPECT_FALSE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/missing", "target.bin", true, Transfer::airportFile));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/missing",
+                                 "target.bin", true, Transfer::airportFile));
     EXPECT_EQ(readFile("target.bin"), "previous");
     EXPECT_FALSE(fs::exists("target.bin.part"));
 
     serveFile("present", "new content\n");
-    EXPECT_TRUE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/present", "target.bin", false, Transfer::airportFile));
+    EXPECT_TRUE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/present",
+                                "target.bin", false, Transfer::airportFile));
     EXPECT_EQ(readFile("target.bin"), "new content\n");
 }
 
@@ -129,7 +131,8 @@ TEST_F(DownloadFile, NullHandleOrUnwritableTargetFails)
     EXPECT_FALSE(fs::exists("target.bin"));
 
     const CurlHandle handle(curl_easy_init());
-    EXPECT_FALSE(gf_downloadFile(handle.get(), url, "no-such-folder/target.bin", true, Transfer::airportFile));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), url, "no-such-folder/target.bin", true,
+                                 Transfer::airportFile));
     EXPECT_TRUE(logged("could not open output file: no-such-folder/target.bin"));
 }
 
@@ -140,7 +143,8 @@ TEST_F(DownloadFile, ServerThatNeverAnswersTimesOut)
     const download_testing::SilentServer silent;
     const CurlHandle handle(curl_easy_init());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(gf_downloadFile(handle.get(), silent.base() + "/downloads/dbase.zip", "dbase.zip", true, Transfer::dbaseArchive));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), silent.base() + "/downloads/dbase.zip",
+                                 "dbase.zip", true, Transfer::dbaseArchive));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
     EXPECT_FALSE(fs::exists("dbase.zip"));
     EXPECT_FALSE(fs::exists("dbase.zip.part"));
