@@ -34,7 +34,9 @@ fs::path lf_temporaryPath(const fs::path& path)
     return path.parent_path() / name;
 }
 
-bool lf_saveWhole(const pugi::xml_document& document, const fs::path& path)
+} // namespace
+
+bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path)
 {
     const fs::path temporary = lf_temporaryPath(path);
     std::error_code error;
@@ -46,8 +48,6 @@ bool lf_saveWhole(const pugi::xml_document& document, const fs::path& path)
     fs::remove(temporary, error);
     return false;
 }
-
-} // namespace
 
 std::string gf_attributeText(const pugi::xml_node& element, std::string_view name)
 {
@@ -78,7 +78,7 @@ double gf_attributeDouble(const pugi::xml_node& element, std::string_view name)
 
 bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path)
 {
-    if (lf_saveWhole(document, path)) {
+    if (gf_writeXmlDocument(document, path)) {
         gf_log(fmt::format("\"{}\" saved", path.string()));
         return true;
     }
