@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <numbers>
@@ -81,6 +82,58 @@ protected:
     static bool logged(std::string_view text) { return logCount(text) > 0; }
 
     testing_support::ProgramFolders folders;
+};
+
+// An airport file as text: the meta block, the parameters (name, value) and the text of the
+// <parkpositions> children.
+inline std::string airportXml(const std::vector<std::pair<std::string, std::string>>& parameters,
+                              const std::string& parkpositions)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<meta>\n"
+                       "\t<info name=\"author\" value=\"Morvane\" />\n"
+                       "\t<info name=\"version\" value=\"10.8.2\" />\n"
+                       "\t<info name=\"date\" value=\"Jan 5 2025\" />\n</meta>\n<parameters>\n";
+    for (const auto& [name, value] : parameters)
+        text += "\t<parameter name=\"" + name + "\" value=\"" + value + "\" />\n";
+    return text + "</parameters>\n<parkpositions>\n" + parkpositions + "</parkpositions>\n";
+}
+
+// The download server as a file:// folder (served/downloads/ of the test's root folder), and the
+// system's temporary folder in the root folder too, so that a test sees what is left in it.
+class ServedArchive : public AirportFolders {
+protected:
+    ServedArchive()
+    {
+        std::filesystem::create_directories(downloads());
+        std::filesystem::create_directories(temporaryFolder());
+        setenv("MORVANE_DOWNLOAD_BASE", ("file://" + (folders.root() / "served").string()).c_str(),
+               1);
+        setenv("TMPDIR", temporaryFolder().c_str(), 1);
+    }
+    ~ServedArchive() override
+    {
+        unsetenv("MORVANE_DOWNLOAD_BASE");
+        unsetenv("TMPDIR");
+    }
+
+    std::filesystem::path downloads() const { return folders.root() / "served" / "downloads"; }
+    std::filesystem::path temporaryFolder() const { return folders.root() / "tmp"; }
+    // Puts a file under downloads/ (for example "MSFS/archive/stock/EGLL.xml").
+    void serve(const std::string& relativePath, const std::string& content) const
+    {
+        const std::filesystem::path file = downloads() / relativePath;
+        std::filesystem::create_directories(file.parent_path());
+        testing_support::writeFile(file, content);
+    }
+    // The names of the entries directly in the folder, sorted.
+    static std::vector<std::string> entries(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(folder))
+            names.push_back(item.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
 };
 
 } // namespace airport_testing
