@@ -142,7 +142,8 @@ std::optional<ArchiveReference> gf_parseArchiveReference(std::string_view refere
         return ArchiveReference{std::string(folder), "", std::string(file)};
     if (!folder.starts_with(thirdpartyPrefix))
         return std::nullopt;
-    std::optional<std::string> publisher = lf_decodePublisher(folder.substr(thirdpartyPrefix.size()));
+    std::optional<std::string> publisher =
+        lf_decodePublisher(folder.substr(thirdpartyPrefix.size()));
     if (!publisher)
         return std::nullopt;
     return ArchiveReference{"thirdparty", std::move(*publisher), std::string(file)};

@@ -129,7 +129,8 @@ void lf_buildStandOverlaps(std::vector<ParkPos>& stands)
         for (const ParkPos& other : stands) {
             const double distance = gf_distanceNm({stand.latitude, stand.longitude},
                                                   {other.latitude, other.longitude});
-            if (other.number != stand.number && stand.radius + other.radius > overlapFactor * distance)
+            const bool overlap = stand.radius + other.radius > overlapFactor * distance;
+            if (other.number != stand.number && overlap)
                 stand.overlaps.push_back(other.number);
         }
         stand.overlaps.shrink_to_fit();
@@ -225,7 +226,8 @@ void gf_readParkPositions(const pugi::xml_node& document, std::vector<ParkPos>& 
     for (const pugi::xml_node element : document.child("parkpositions").children("parkpos")) {
         std::string id = gf_attributeText(element, "id");
         if (!ids.insert(id).second)
-            throw vtm::UserErrorException(94, "Parking position " + id + " appears more than once?");
+            throw vtm::UserErrorException(94,
+                                          "Parking position " + id + " appears more than once?");
         stands.push_back(gf_readStand(element, EntrySource::AirportFile));
     }
 }

@@ -23,8 +23,9 @@ using testing_support::writeFile;
 // Stand text at a number of NM north of 52°N 4.7°E.
 std::string lf_standNorth(const char* id, double nm)
 {
-    return fmt::format("<parkpos id=\"{}\" latitude=\"{:.6f}\" longitude=\"4.7\" radius=\"20\" />\n",
-                       id, 52.0 + nm / 60.0);
+    return fmt::format(
+        "<parkpos id=\"{}\" latitude=\"{:.6f}\" longitude=\"4.7\" radius=\"20\" />\n", id,
+        52.0 + nm / 60.0);
 }
 
 const GeoPosition origin{52.0, 4.7};
@@ -40,9 +41,9 @@ protected:
 TEST_F(ClosestStand, TheNearestStandOfALocalFileFirstOnATie)
 {
     writeFile(paths::myThirdparty / "EHAM.xml",
-              airportXml({{"altitude", "-11"}}, lf_standNorth("D7", 0.5) + lf_standNorth("E3", 0.2) +
-                                                    lf_standNorth("E5", 0.2) +
-                                                    lf_standNorth("F2", 0.3)));
+              airportXml({{"altitude", "-11"}},
+                         lf_standNorth("D7", 0.5) + lf_standNorth("E3", 0.2) +
+                             lf_standNorth("E5", 0.2) + lf_standNorth("F2", 0.3)));
     std::string standId = "before";
     EXPECT_NEAR(closest("EHAM", standId), 0.2, 1e-4);
     EXPECT_EQ(standId, "E3");

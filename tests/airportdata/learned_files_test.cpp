@@ -36,8 +36,10 @@ using testing_support::writeFile;
 const std::string airportStands =
     "<parkpos id=\"501\" latitude=\"51.4710\" longitude=\"-0.4900\" heading=\"90\" radius=\"30\">"
     "<opt reg=\"\" airl=\"BAW\" type=\"A320\" day=\"2\" hh=\"10,11\" cs=\"BAW12\" /></parkpos>\n"
-    "<parkpos id=\"502\" latitude=\"51.4715\" longitude=\"-0.4900\" heading=\"90\" radius=\"30\" />\n"
-    "<parkpos id=\"503\" latitude=\"51.4720\" longitude=\"-0.4900\" heading=\"90\" radius=\"30\" />\n";
+    "<parkpos id=\"502\" latitude=\"51.4715\" longitude=\"-0.4900\" heading=\"90\" "
+    "radius=\"30\" />\n"
+    "<parkpos id=\"503\" latitude=\"51.4720\" longitude=\"-0.4900\" heading=\"90\" "
+    "radius=\"30\" />\n";
 
 class LearnedFiles : public airport_testing::ReadingFixture {
 protected:
@@ -200,7 +202,8 @@ TEST_F(LearnedFiles, StandsAreMergedAddedOrRefused)
         "<parkpos id=\"502\" radius_change=\"true\" radius=\"45.0\" />\n"
         "<parkpos id=\"999\" />\n"
         "<parkpos id=\"501\" manual=\"true\" latitude=\"51.5\" longitude=\"-0.5\" radius=\"9\" />\n"
-        "<parkpos id=\"M1\" manual=\"true\" latitude=\"0.0005\" longitude=\"0.01\" radius=\"9\" />\n"
+        "<parkpos id=\"M1\" manual=\"true\" latitude=\"0.0005\" longitude=\"0.01\" "
+        "radius=\"9\" />\n"
         "<parkpos id=\"M2\" manual=\"true\" latitude=\"51.5\" longitude=\"-0.5\" radius=\"0\" />\n"
         "<parkpos id=\"M3\" manual=\"true\" latitude=\"51.5\" longitude=\"-0.5\" heading=\"180\" "
         "radius=\"12\" heli=\"1\" />\n");
@@ -216,7 +219,8 @@ TEST_F(LearnedFiles, StandsAreMergedAddedOrRefused)
     EXPECT_TRUE(loaded("M3").manual && loaded("M3").heli);
     const std::string file = learnedPath().string();
     EXPECT_TRUE(logged(fmt::format("learned stand 999 in {} not found?", file)));
-    EXPECT_TRUE(logged(fmt::format("===> manually created standid 501 already exists in {}", file)));
+    EXPECT_TRUE(
+        logged(fmt::format("===> manually created standid 501 already exists in {}", file)));
     for (const char* id : {"M1", "M2"})
         EXPECT_TRUE(logged(fmt::format("===> manually created standid {} misses correct "
                                        "attributes in {}",
@@ -229,8 +233,8 @@ TEST_F(LearnedFiles, AnUnreadableFileIsSetAsideAndARefusedOneIgnored)
     ASSERT_EQ(read(), "");
     EXPECT_EQ(readFile(paths::learnedStock / "EGLL0.xml"), "not xml <");
     EXPECT_EQ(loaded("501").options.size(), 1u);
-    EXPECT_TRUE(
-        logged("airports/learned/stock/EGLL.xml found, but could not be loaded, saved as *.0.xml: "));
+    EXPECT_TRUE(logged("airports/learned/stock/EGLL.xml found, but could not be loaded, saved as "
+                       "*.0.xml: "));
 
     LATERAL_RANGE.current = 40;
     writeFile(learnedPath(), "<parameters><parameter name=\"LATERAL_RANGE\" value=\"12\" />"
