@@ -85,6 +85,13 @@ std::optional<std::string> lf_readLinkFile(const fs::path& path)
     return reference;
 }
 
+// Every archived airport file comes through here, with a handle of its own.
+bool lf_fetch(const std::string& url, const fs::path& target)
+{
+    const CurlHandle handle(curl_easy_init());
+    return gf_downloadFile(handle.get(), url, target, false);
+}
+
 // The stock archive holds a file for the airport; the copy fetched to find out is removed.
 bool lf_probeStockArchive(const std::string& icao)
 {
@@ -175,9 +182,7 @@ bool gf_airportFileExists(const std::string& icao)
 
 bool gf_downloadStockFile(const std::string& icao, const fs::path& target)
 {
-    const CurlHandle handle(curl_easy_init());
-    const std::string url = gf_downloadBaseUrl(true) + "archive/stock/" + icao + ".xml";
-    return gf_downloadFile(handle.get(), url, target, false);
+    return lf_fetch(gf_downloadBaseUrl(true) + "archive/stock/" + icao + ".xml", target);
 }
 
 std::string gf_downloadArchiveFile(const std::string& reference, const fs::path& target)
@@ -190,8 +195,7 @@ std::string gf_downloadArchiveFile(const std::string& reference, const fs::path&
     }
     // The maker's own airports lie in the 2020 folder for either simulator.
     const std::string url = gf_downloadBaseUrl(parsed->kind != "thirdparty") + reference;
-    const CurlHandle handle(curl_easy_init());
-    if (gf_downloadFile(handle.get(), url, target, false))
+    if (lf_fetch(url, target))
         return "";
     std::string failure = fmt::format("failed to download: \"{}\"", url);
     gf_log(failure);
