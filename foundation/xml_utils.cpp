@@ -21,14 +21,14 @@ pugi::xml_attribute lf_attribute(const pugi::xml_node& element, std::string_view
     return {};
 }
 
-bool lf_saveWhole(const pugi::xml_document& document, const fs::path& path)
+} // namespace
+
+bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path)
 {
     std::ostringstream text;
     document.save(text);
     return gf_platformReplaceFile(path, text.str());
 }
-
-} // namespace
 
 std::string gf_attributeText(const pugi::xml_node& element, std::string_view name)
 {
@@ -59,7 +59,7 @@ double gf_attributeDouble(const pugi::xml_node& element, std::string_view name)
 
 bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path)
 {
-    if (lf_saveWhole(document, path)) {
+    if (gf_writeXmlDocument(document, path)) {
         gf_log(fmt::format("\"{}\" saved", path.string()));
         return true;
     }
