@@ -44,8 +44,6 @@ constexpr int32_t passesPerPauseSecond = 100;
 
 int32_t pausePassCountdown = passesPerPauseSecond;
 
-bool lf_endRequested() { return exitRequested.load() || userClosed.load(); }
-
 void lf_handleReread()
 {
     if (!rereadRequested.load() || parkingBusy.load())
@@ -230,7 +228,7 @@ void lf_runPasses()
             std::this_thread::sleep_until(deadline);
         // Tested at every pass: once the exit worker has stopped the simulator thread no
         // second tick comes any more.
-        if (lf_endRequested())
+        if (gf_exitPending())
             return;
         deadline = secondTick.load() ? Clock::now() + passLength : deadline + passLength;
     }

@@ -14,6 +14,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/run_control.h"
 #include "foundation/text_files.h"
 #include "settings/settings_keys.h"
 #include "startup/zip_archive.h"
@@ -66,6 +67,13 @@ std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* 
     return out ? count : 0;
 }
 
+// Ends the transfer once the run ends: the library calls this about once a second also while
+// nothing arrives, so a stalled download is given up within a second of the exit request.
+int lf_abortOnExit(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return gf_exitPending() ? 1 : 0;
+}
+
 void lf_setTransferOptions(CURL* handle, const std::string& url, std::ofstream& file)
 {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -79,10 +87,14 @@ void lf_setTransferOptions(CURL* handle, const std::string& url, std::ofstream& 
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs.load());
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes.load());
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds.load());
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &lf_abortOnExit);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 }
 
 bool lf_transfer(CURL* handle, const std::string& url, const fs::path& target, bool binary)
 {
+    if (gf_exitPending())
+        return false;
     PartialFile partial(target);
     const auto mode = binary ? std::ios::binary | std::ios::trunc : std::ios::trunc;
     std::ofstream file(partial.path(), std::ios::out | mode);

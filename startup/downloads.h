@@ -3,7 +3,8 @@
 // libcurl's easy interface. Each routine that downloads makes its own easy handle and releases
 // it on every way out; handles are never shared between routines or threads. Every transfer
 // has a connection timeout and a low-speed limit, so a stalled server cannot hold the calling
-// thread for ever, and TLS certificates are always checked (the library's defaults).
+// thread for ever, ends within about a second of an exit request (gf_exitPending), and TLS
+// certificates are always checked (the library's defaults).
 //
 // The base address, in this order: MORVANE_DOWNLOAD_BASE when set; else the working folder's
 // server/ as a file:// address when it holds downloads/; else the program's HTTPS address.
@@ -47,7 +48,7 @@ std::string gf_downloadBase();
 std::string gf_downloadBaseUrl(bool use2020Folder);
 
 // Downloads the URL into the target (fails on an HTTP status of 400 or more; redirects are not
-// followed). The bytes go to a temporary file beside the target, which replaces the target only
+// followed; none starts while an exit is pending). The bytes go to a temporary file beside the target, which replaces the target only
 // when the transfer completed: after a failure the target is as it was. False for a null
 // handle, a failed transfer, or a file that cannot be written ("could not open output file: {}"
 // is logged when it cannot be opened). The binary flag is the write mode of the home platform,
