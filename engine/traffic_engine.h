@@ -4,6 +4,11 @@
 //
 // The aircraft themselves are not modelled yet: no report becomes an aircraft, so the lists of
 // live and static aircraft stay empty and their removals have nothing to remove.
+//
+// Threads: the containers below belong to the main-loop thread (the start-up worker while it runs
+// the main loop). The exit worker touches them only under the main loop's pass guard, so never
+// beside a pass, and a restart resets them only after the old main loop has ended. Other threads
+// reach them through the main loop's request flags.
 
 #include <cstdint>
 #include <deque>
