@@ -1,34 +1,186 @@
 #pragma once
-// The records of the aircraft the program puts into the simulator. Texts are owned by the
-// record; liveryTitle is a view into the livery catalogue, valid while the catalogue exists.
+// The records of the aircraft the program puts into the simulator: a LiveAircraft for an
+// aircraft of the live traffic feed, a StaticAircraft for one parked at a stand of the park
+// airport. Both begin with a TrafficAircraft, which begins with a FlightInfo: the identity.
+//
+// Threads: the records live in the engine's lists of the main-loop thread (traffic_engine.h);
+// nothing here takes a lock. Texts are owned by the record; liveryTitle is a view into the livery
+// catalogue, which is filled before the first aircraft exists and is neither changed nor emptied
+// while any record exists.
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "feed/traffic_record.h"
+#include "foundation/geometry.h"
+#include "foundation/week_slots.h"
 #include "refdata/aircraft_category.h"
 
-// The identity of an aircraft and its per-type flight values.
+// The identity of an aircraft and its per-type flight values. Moving a FlightInfo takes its
+// texts over and copies the rest.
 struct FlightInfo : FlightTexts {
+    FlightInfo() = default;
+    // A new aircraft's identity: the record's texts and couplingSearched taken over (the
+    // record's texts are left empty), its type's half span and take-off and landing values, the
+    // two pitches varied at random. category stays LARGE and the turn rates, maxClimbPerTick,
+    // standEntrySpeed and hexid stay 0: the creator sets them.
+    explicit FlightInfo(TrafficRecord& record);
+
     // Takes over the eight texts and couplingSearched, leaving the source's texts empty.
     void moveTexts(FlightTexts& source);
 
+    // "{:3} {:4}" of airline and type.
+    std::string airlineTypeText() const;
+    // The callsign padded to 8 characters.
+    std::string callsignText() const;
+    // callsignText, registration and airlineTypeText.
+    std::string shortText() const;
+    // "AMS->LHR"; eight blanks when both are empty.
+    std::string routeText() const;
+    // The aircraft's text in the traffic log lines: callsign, registration (padded to 8),
+    // route and airlineTypeText.
+    std::string logText() const;
+    // airlineTypeText and registration: the key of the aircraft in the unmatched set.
+    std::string typeRegText() const;
+
+    // Not empty, not eight at signs, at most 8 characters.
+    bool callsignUsable() const;
+    // An airline taken from a callsign of three capitals and a digit ("DLH4AB"); false, and
+    // nothing changed, for any other callsign.
+    bool airlineFromCallsign();
+
     AircraftCategory category = AircraftCategory::LARGE;
     bool cargo = false;
-    bool fsltlLivery = false;
+    bool fsltlLivery = false;     // the livery title holds "FSLTL_"
     double halfSpan = 0.0;        // NM
-    double staticCgHeight = 0.0;  // ft
-    double staticPitch = 0.0;     // rad
+    double staticCgHeight = 0.0;  // ft, above the ground when standing
+    double staticPitch = 0.0;     // rad, when standing
     double rotationPitch = 0.0;   // rad, negative is nose up
     double climbPitch = 0.0;      // rad, negative is nose up
-    double groundTurnRate = 0.0;  // rad per tick
-    double turnRate = 0.0;        // rad per tick
+    double groundTurnRate = 0.0;  // rad per tick, the category's
+    double turnRate = 0.0;        // rad per tick, of the current ground segment
     double maxClimbPerTick = 0.0; // ft
     double standEntrySpeed = 0.0; // kt
-    uint32_t hexid = 0;
+    uint32_t hexid = 0;           // live: above 10000; static: a number of its own, at most 10000
     int32_t flareTicks = 0;
     int32_t touchdownTicks = 0;
     int32_t rotationTicks = 0;
     int32_t climbPitchTicks = 0;
-    std::string_view liveryTitle;
+    std::string_view liveryTitle; // empty: no livery chosen
+};
+
+// The state of an aircraft's simulator object.
+enum class SimObjectState : int32_t {
+    NONE = 0,             // no object; a live aircraft here is a candidate for creation
+    CREATE_REQUESTED = 1, // the creation is queued or sent; the object is not started yet
+    IN_SIM = 2,           // the object exists and has been started
+    RECREATE = 3,         // the object is being removed to be created anew
+    REMOVE_REQUESTED = 4, // the object id is queued for removal; the record goes with the object
+};
+
+enum class MovementPhase : int32_t {
+    PUSH_BACK = 0,
+    PUSHED_BACK = 1, // engines started, waiting to taxi
+    TAXI = 2,        // any ground movement, take-off roll and roll-out included
+    TAKE_OFF = 3,    // from lift-off until 800 ft above the ground
+    AIRBORNE = 4,
+    INTO_STAND = 5, // driving into the chosen stand
+    PARKED = 6,
+    NEW = 7, // not yet moved
+};
+
+// The throttle and flaps index of an aircraft to which no command was sent yet.
+inline constexpr int32_t noThrottleSent = 5;
+inline constexpr int32_t noFlapsSent = 4;
+
+// What live and static aircraft share: the identity, the object and the stand.
+struct TrafficAircraft : FlightInfo {
+    TrafficAircraft() = default;
+    explicit TrafficAircraft(FlightInfo&& identity) : FlightInfo(std::move(identity)) {}
+
+    uint32_t objectId = 0; // 0: no object
+    GeoPosition standPosition;
+    double standHeading = 0.0; // rad
+    WeekSlot arrivalSlot;      // in which the aircraft arrived at its stand
+    int32_t standId = 0;       // the stand's number; 0: no stand
+    SimObjectState simState = SimObjectState::NONE;
+    int32_t throttleIndex = noThrottleSent; // the last throttle command sent, 0..4
+    int32_t flapsIndex = noFlapsSent;       // the last flaps command sent, 0..3
+    bool cargoStand = false;
+    // Remove the object as soon as it has been started: its creation could no longer be
+    // withdrawn.
+    bool removeWhenCreated = false;
+    // The record is to be erased at the end of the current tick.
+    bool eraseMark = false;
+};
+
+// An aircraft parked at a stand of the park airport.
+struct StaticAircraft : TrafficAircraft {
+    // The static creation fills arrivalSlot afterwards.
+    StaticAircraft(FlightInfo&& identity, int32_t standNumber, GeoPosition stand,
+                   double standHeadingRad, bool onCargoStand);
+};
+
+// Where a live aircraft's object is now, in the order of the simulator's position block.
+struct PoseBlock {
+    double latitude = 0.0;      // degrees
+    double longitude = 0.0;     // degrees
+    double pitch = 0.0;         // rad, negative is nose up
+    double bank = 0.0;          // rad
+    double heading = 0.0;       // rad, true, 0..2pi
+    double altitude = 0.0;      // ft
+    double verticalSpeed = 0.0; // ft/s
+    double trueAirspeed = 0.0;  // kt
+};
+
+// An aircraft of the live traffic feed. Copying one copies its whole sample stream.
+struct LiveAircraft : TrafficAircraft {
+    // A new aircraft from its first accepted report: no object, no stand, phase NEW.
+    LiveAircraft(const PositionSample& first, FlightInfo&& identity, double timestamp);
+
+    // Phase changes keep the phase before; setting the phase it has changes nothing.
+    void setPhase(MovementPhase next);
+
+    // The route of a report: a given destination or origin that differs is taken.
+    void fillRoute(const FlightTexts& report);
+    // A report's route: an empty own route is filled; a route whose origin and destination
+    // both differ is replaced, except for the return to the park airport's IATA origin, and a
+    // taxiing aircraft goes on taxiing on its present heading. True when nothing changed.
+    bool changeRoute(const FlightTexts& report);
+    // Takes a report's identity changes; false when the report's sample is not to be kept (the
+    // object is created anew, or the new callsign belongs to another live aircraft).
+    bool applyReport(const TrafficRecord& report);
+
+    // The sample stream (its intake, its advance and the step of the pose every tick).
+    void addSample(PositionSample sample);
+    void advanceStream();
+    void stepPose();
+    // The object is removed to be created anew at the present pose: simState RECREATE.
+    void recreate();
+
+    PoseBlock pose; // written to the simulator every tick
+    // The samples still to be flown; the front is the one the aircraft moves to.
+    std::deque<PositionSample> stream;
+    double lastTimestamp = 0.0; // s, report time of the last record applied
+    MovementPhase phase = MovementPhase::NEW;
+    MovementPhase previousPhase = MovementPhase::NEW;
+    bool onGround = false;
+    bool planWritten = false; // a flight-plan file was written for the object
+    bool heldForUser = false; // the creation is held back because of the user aircraft
+    // Removed for a re-creation and not yet seen again on the ground.
+    bool recreated = false;
+    double heightAboveGround = 2500.0; // ft, as the simulator last reported it
+    double recreateHeading = 0.0;      // rad, when last removed for a re-creation
+    bool recreateHeadingSet = false;
+
+    // The movement, as far as the traffic tick reads it.
+    int32_t extrapolationCount = 0; // positive while extrapolating, -1 exhausted
+    double segmentVs = 0.0;         // ft/min
+    double segmentTas = 0.0;        // kt, negative during the push back
+    double track = 0.0;             // rad, bearing of the current segment
+    bool approach = false;
+    bool takeOffRoll = false;
 };

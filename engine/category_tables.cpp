@@ -7,4 +7,6 @@ const std::array<int32_t, categoryCount> categoryRotationTicks{100, 200, 200, 25
 const std::array<int32_t, categoryCount> categoryClimbPitchTicks{200, 250, 300, 400, 200, 100};
 const std::array<double, categoryCount> categoryRotationPitch{-9, -8, -6, -5, -6, -20};
 const std::array<double, categoryCount> categoryClimbPitch{-15, -18, -16.5, -12.5, -20, -30};
-
+const std::array<double, categoryCount> categoryGroundTurnRate{0.15, 0.1, 0.07, 0.05, 0.1, 0.2};
+const std::array<double, categoryCount> categoryMaxClimbPerTick{0.5, 0.75, 0.6, 0.5, 1.0, 0.75};
+const std::array<double, categoryCount> categoryStandEntrySpeed{5, 4.5, 4, 3, 4.5, 5};

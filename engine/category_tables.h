@@ -1,6 +1,7 @@
 #pragma once
 // The per-category constants of the movement: durations and pitches of the take-off and the
-// landing. Read-only tables, any thread.
+// landing, the turn rate and the largest climb per tick, and the speed into a stand. Read-only
+// tables, any thread.
 
 #include <array>
 #include <cstddef>
@@ -15,6 +16,12 @@ extern const std::array<int32_t, categoryCount> categoryRotationTicks;
 extern const std::array<int32_t, categoryCount> categoryClimbPitchTicks;
 extern const std::array<double, categoryCount> categoryRotationPitch;
 extern const std::array<double, categoryCount> categoryClimbPitch;
+// Degrees per tick on the ground.
+extern const std::array<double, categoryCount> categoryGroundTurnRate;
+// Feet per tick.
+extern const std::array<double, categoryCount> categoryMaxClimbPerTick;
+// Knots.
+extern const std::array<double, categoryCount> categoryStandEntrySpeed;
 
 // The category's entry of a per-category table; std::out_of_range outside 0..5.
 template <typename T>

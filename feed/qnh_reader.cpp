@@ -24,21 +24,26 @@ constexpr double hPaPerHundredthInHg = 0.33865307;
 // Numbers beyond this cannot be a pressure and would not fit the conversions below.
 constexpr double largestNumber = 2147483647.0;
 
-void lf_logNoQnh(std::string_view datagram) { gf_log(fmt::format("no QNH {}", datagram)); }
-
-void lf_logStrange(std::string_view value, std::string_view datagram)
+void lf_logNoQnh(WeatherWarnings& warnings, std::string_view datagram)
 {
-    gf_log(fmt::format("? Strange QNH {} found in {}", value, datagram));
+    gf_logThrottled(warnings.noQnh, gf_log, [&] { return fmt::format("no QNH {}", datagram); });
+}
+
+void lf_logStrange(WeatherWarnings& warnings, std::string_view value, std::string_view datagram)
+{
+    gf_logThrottled(warnings.strange, gf_log,
+                    [&] { return fmt::format("? Strange QNH {} found in {}", value, datagram); });
 }
 
 // The member's number as a whole number, or none (logged) when it has no reading. A member that
 // cannot be read leaves the last valid QNH in place.
-std::optional<int32_t> lf_readMember(const nlohmann::json& member, std::string_view datagram)
+std::optional<int32_t> lf_readMember(const nlohmann::json& member, std::string_view datagram,
+                                     WeatherWarnings& warnings)
 {
     if (member.is_number_integer() || member.is_number_float()) {
         const double number = member.get<double>();
         if (!(std::abs(number) <= largestNumber)) {
-            lf_logStrange(member.dump(), datagram);
+            lf_logStrange(warnings, member.dump(), datagram);
             return std::nullopt;
         }
         if (member.is_number_integer())
@@ -50,28 +55,33 @@ std::optional<int32_t> lf_readMember(const nlohmann::json& member, std::string_v
         try {
             return std::stoi(member.get<std::string>());
         } catch (const std::invalid_argument& error) {
-            gf_logWarning(fmt::format("QNH string invalid arg: {}", error.what()));
+            gf_logThrottled(warnings.invalidText, gf_logWarning, [&] {
+                return fmt::format("QNH string invalid arg: {}", error.what());
+            });
         } catch (const std::out_of_range& error) {
-            gf_logWarning(fmt::format("QNH string out of range: {}", error.what()));
+            gf_logThrottled(warnings.outOfRange, gf_logWarning, [&] {
+                return fmt::format("QNH string out of range: {}", error.what());
+            });
         }
         return std::nullopt;
     }
-    lf_logNoQnh(datagram);
+    lf_logNoQnh(warnings, datagram);
     return std::nullopt;
 }
 
 // The QNH of the weather text in hPa before the range check, or none (logged).
-std::optional<int32_t> lf_readQnh(const nlohmann::json& weather, std::string_view datagram)
+std::optional<int32_t> lf_readQnh(const nlohmann::json& weather, std::string_view datagram,
+                                  WeatherWarnings& warnings)
 {
     if (!weather.is_null() && !weather.is_object())
         throw std::invalid_argument("the weather text is not a JSON object");
     const auto member = weather.is_null() ? weather.end() : weather.find("QNH");
     if (member == weather.end() || member->is_null() ||
         ((member->is_object() || member->is_array()) && member->empty())) {
-        lf_logNoQnh(datagram);
+        lf_logNoQnh(warnings, datagram);
         return std::nullopt;
     }
-    auto value = lf_readMember(*member, datagram);
+    auto value = lf_readMember(*member, datagram, warnings);
     if (value && *value > highestQnh)
         value = static_cast<int32_t>(std::lround(*value * hPaPerHundredthInHg));
     return value;
@@ -82,6 +92,12 @@ void lf_weatherLampOn() { gf_setWeatherLamp(FeedLamp::Receiving); }
 } // namespace
 
 std::atomic<int32_t> currentQnh{standardQnh};
+
+void WeatherWarnings::reset()
+{
+    for (LogThrottle* throttle : {&noQnh, &strange, &invalidText, &outOfRange, &exception})
+        throttle->reset();
+}
 QnhReader qnhReader;
 
 QnhReader::QnhReader() : UdpReader({"QNH Reader", false}) {}
@@ -90,16 +106,18 @@ void QnhReader::onDatagram()
 {
     try {
         const auto weather = nlohmann::json::parse(currentDatagram);
-        const auto qnh = lf_readQnh(weather, currentDatagram);
+        const auto qnh = lf_readQnh(weather, currentDatagram, warnings);
         if (!qnh)
             return;
         if (*qnh < lowestQnh || *qnh > highestQnh) {
-            lf_logStrange(std::to_string(*qnh), currentDatagram);
+            lf_logStrange(warnings, std::to_string(*qnh), currentDatagram);
             return;
         }
         store(*qnh);
     } catch (const std::exception& error) {
-        gf_log(fmt::format("Exception {}, in {}", error.what(), currentDatagram));
+        gf_logThrottled(warnings.exception, gf_log, [&] {
+            return fmt::format("Exception {}, in {}", error.what(), currentDatagram);
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "feed/udp_reader.h"
+#include "foundation/log_throttle.h"
 
 inline constexpr int weatherPort = 49004;
 inline constexpr int32_t standardQnh = 1013;
@@ -13,6 +14,18 @@ inline constexpr int32_t standardQnh = 1013;
 // The QNH in hPa: 1013 until the first valid weather value, then the last valid one. Read by the
 // engine for the approach and landing descent.
 extern std::atomic<int32_t> currentQnh;
+
+// The weather reader's warnings, each of which a stream of bad weather texts repeats: every kind
+// is written a few times a minute at most. The reader's thread alone uses them.
+struct WeatherWarnings {
+    LogThrottle noQnh;
+    LogThrottle strange;
+    LogThrottle invalidText;
+    LogThrottle outOfRange;
+    LogThrottle exception;
+
+    void reset();
+};
 
 class QnhReader : public UdpReader {
 public:
@@ -27,6 +40,7 @@ public:
 
     // The last value stored; 1013 after the feed reset.
     std::atomic<int32_t> lastQnh{standardQnh};
+    WeatherWarnings warnings;
 
 private:
     void store(int32_t qnh);

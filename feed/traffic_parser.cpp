@@ -11,6 +11,7 @@
 #include "feed/traffic_fields.h"
 #include "feed/traffic_queue.h"
 #include "foundation/log.h"
+#include "foundation/log_throttle.h"
 #include "parking/park_airport.h"
 #include "settings/settings_keys.h"
 
@@ -116,9 +117,10 @@ ParkAirportFix lf_parkAirportFix()
             currentParkAirport.elevation};
 }
 
-void lf_logException(const std::exception& error)
+void lf_logException(LogThrottle& throttle, const std::exception& error)
 {
-    gf_log(fmt::format("exception in processLine: {}", error.what()));
+    gf_logThrottled(throttle, gf_log,
+                    [&] { return fmt::format("exception in processLine: {}", error.what()); });
 }
 
 } // namespace
@@ -131,7 +133,7 @@ void TrafficReader::onDatagram()
     try {
         gf_splitTrafficFields(currentDatagram, fields);
     } catch (const std::exception& error) {
-        lf_logException(error);
+        lf_logException(exceptionLines, error);
         return;
     }
     processLine();
@@ -144,7 +146,7 @@ void TrafficReader::processLine()
         if (parseLine(line))
             queue(line);
     } catch (const std::exception& error) {
-        lf_logException(error);
+        lf_logException(exceptionLines, error);
     }
 }
 
@@ -336,5 +338,5 @@ void TrafficReader::queue(const TrafficLine& line) const
     if (!trafficIntakeOpen)
         return;
     record.sample.dueTick = g_trafficTick.load() + trafficDelayTicks;
-    g_trafficQueue.push_back(std::move(record));
+    gf_queueTrafficRecord(std::move(record));
 }

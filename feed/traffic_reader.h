@@ -19,6 +19,7 @@
 
 #include "feed/traffic_record.h"
 #include "feed/udp_reader.h"
+#include "foundation/log_throttle.h"
 #include "foundation/geometry.h"
 
 inline constexpr int trafficPort = 49005;
@@ -93,6 +94,8 @@ public:
     // Timestamp of the last line whose field 14 could be read, seconds since 1970 UTC; 0 until
     // one arrives and after the feed reset.
     std::atomic<double> lastTimestamp{0.0};
+    // "exception in processLine" lines, a few a minute at most.
+    LogThrottle exceptionLines;
 
 private:
     bool parseLine(TrafficLine& line);

@@ -61,7 +61,9 @@ void UdpReader::receiveLoop()
         if (received.length == 0)
             continue;
         if (received.length >= bufferSize) {
-            gf_logString(fmt::format("buffer overrun: {} bytes", received.length));
+            gf_logThrottled(overrunLines, gf_logString, [&] {
+                return fmt::format("buffer overrun: {} bytes", received.length);
+            });
             continue;
         }
         handleReceived(received.length, everyDatagram);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/log_throttle.h"
 #include "platform/net/udp_socket.h"
 
 // How a reader names itself.
@@ -69,6 +70,8 @@ public:
     std::array<char, bufferSize> buffer{};
     // The last datagram handed on, for the duplicate test.
     std::string lastDatagram;
+    // "buffer overrun" lines: a stream of oversize datagrams writes a few a minute at most.
+    LogThrottle overrunLines;
 
 private:
     void closeSocket();

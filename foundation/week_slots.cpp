@@ -39,17 +39,6 @@ int32_t lf_halfHourOf(std::time_t seconds)
     return (2 * utc.tm_hour + (utc.tm_min >= 30 ? 1 : 0)) % halfHoursPerDay;
 }
 
-bool lf_isLater(const WeekSlot& a, const WeekSlot& b)
-{
-    if (a.weekday == monday && b.weekday == sunday)
-        return true;
-    if (a.weekday == sunday && b.weekday == monday)
-        return false;
-    if (a.weekday != b.weekday)
-        return a.weekday > b.weekday;
-    return a.halfHour > b.halfHour;
-}
-
 } // namespace
 
 uint64_t WeekSlot::packed() const
@@ -98,10 +87,21 @@ const std::string& gf_weekdayName(int32_t weekday)
     return names[static_cast<std::size_t>(weekday)];
 }
 
+bool gf_slotIsLater(const WeekSlot& a, const WeekSlot& b)
+{
+    if (a.weekday == monday && b.weekday == sunday)
+        return true;
+    if (a.weekday == sunday && b.weekday == monday)
+        return false;
+    if (a.weekday != b.weekday)
+        return a.weekday > b.weekday;
+    return a.halfHour > b.halfHour;
+}
+
 int32_t gf_slotDistance(const WeekSlot& a, const WeekSlot& b)
 {
-    const WeekSlot& later = lf_isLater(a, b) ? a : b;
-    const WeekSlot& earlier = lf_isLater(a, b) ? b : a;
+    const WeekSlot& later = gf_slotIsLater(a, b) ? a : b;
+    const WeekSlot& earlier = gf_slotIsLater(a, b) ? b : a;
     // Wide arithmetic: slots read from files may hold any numbers.
     int64_t distance = (int64_t{later.weekday} - earlier.weekday) * halfHoursPerDay +
                        (int64_t{later.halfHour} - earlier.halfHour);

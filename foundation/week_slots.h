@@ -44,6 +44,11 @@ WeekSlot gf_nowSlot();
 // "Monday" ... "Sunday" for 1..7, otherwise "wrong day".
 const std::string& gf_weekdayName(int32_t weekday);
 
+// The order of arrival slots, which normally lie within the last day: by weekday, then by
+// half-hour, except that a Monday slot is later than a Sunday slot (the week wraps from Sunday to
+// Monday). False for equal slots.
+bool gf_slotIsLater(const WeekSlot& a, const WeekSlot& b);
+
 // Half-hours from the earlier to the later slot, whatever their order. The week wraps only from
 // Sunday to Monday: a Monday slot is later than a Sunday slot. Weekday 0 is earlier than any day.
 int32_t gf_slotDistance(const WeekSlot& a, const WeekSlot& b);

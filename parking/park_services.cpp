@@ -33,5 +33,11 @@ int32_t gf_liveParkedCount(bool) { return 0; }
 
 int32_t gf_staticParkedCount(bool) { return 0; }
 
+void gf_clearLiveOccupied(int32_t) {}
+
+int32_t gf_reservedStandNumber() { return 0; }
+
+void gf_createNextStaticAircraft() {}
+
 // No park airport list exists yet to store the stand in.
 void gf_serveUserStandRequest() { userStandRequested = false; }

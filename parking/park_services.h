@@ -3,7 +3,7 @@
 // the main loop, the Re-read check, the parked counts and the removals at exit.
 //
 // The parking itself is not built yet: the list holds no airport, so no park airport is ever
-// chosen, no stand is loaded and no aircraft is parked.
+// chosen, no stand is loaded, no plan is made and no aircraft is parked.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +22,14 @@ void gf_leaveParkAirport();
 // Live aircraft parked at stands, and static aircraft in the simulator.
 int32_t gf_liveParkedCount(bool show);
 int32_t gf_staticParkedCount(bool show);
+// The stand with this number is no longer taken by a live aircraft; nothing for a number no
+// loaded stand has.
+void gf_clearLiveOccupied(int32_t standNumber);
+// The number of the stand whose id is the reserved stand; 0 when no loaded stand has it.
+int32_t gf_reservedStandNumber();
+// Makes the next static aircraft of the parking plan and queues its creation; nothing while the
+// plan is empty.
+void gf_createNextStaticAircraft();
 // Stores the user's stand in the park airport list when the simulator thread asked for it
 // (main-loop thread, and the exit worker once the simulator thread has ended).
 void gf_serveUserStandRequest();

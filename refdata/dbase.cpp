@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -211,16 +213,19 @@ bool gf_readDbase(const DbaseFetch& fetch)
     const std::filesystem::path path = gf_dbaseFilePath();
     if (!fetch(path))
         throw vtm::SysErrorException(23, "data base could not be read from on-line?");
-    pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_file(path.c_str());
-    if (!result)
-        throw vtm::UserErrorException(
-            60, fmt::format("\"{}\" not read because of {}", path.string(), result.description()));
+    // The file is only read once and holds the codes in their stored form: it goes whatever the
+    // read's outcome, and no half-read tables stay behind for the parts that read them.
     try {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result = document.load_file(path.c_str());
+        if (!result)
+            throw vtm::UserErrorException(60, fmt::format("\"{}\" not read because of {}",
+                                                          path.string(), result.description()));
         lf_readDocument(document, path);
     } catch (...) {
-        // No half-read tables stay behind for the parts that read them.
         lf_clearDbase();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
         throw;
     }
     gf_removeIfExists(path);

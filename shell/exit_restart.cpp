@@ -1,5 +1,6 @@
 #include "shell/exit_restart.h"
 
+#include "engine/aircraft_removal.h"
 #include "engine/traffic_engine.h"
 #include "feed/feed_lamps.h"
 #include "feed/realtraffic_link.h"

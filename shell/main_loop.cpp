@@ -1,5 +1,7 @@
 #include "shell/main_loop.h"
 
+#include "engine/ai_commands.h"
+#include "engine/aircraft_removal.h"
 #include "engine/auto_range.h"
 #include "engine/traffic_engine.h"
 #include "feed/feed_lamps.h"
@@ -59,8 +61,7 @@ void lf_handleReread()
 void lf_refreshCounters()
 {
     const int32_t liveParked = gf_liveParkedCount(true);
-    // No live aircraft is modelled yet: none is in the simulator.
-    const int32_t liveInSim = 0;
+    const int32_t liveInSim = gf_liveInSimCount();
     if (liveInSim != windowState.liveCountShown.exchange(liveInSim))
         ui::gf_invalidate(window_bands::statusPanel);
     const int32_t staticParked = gf_staticParkedCount(true);
@@ -96,18 +97,24 @@ void lf_serveWindowRequests()
 {
     // Flush static: the static aircraft go, and the initial load alone holds for this process
     // (shown, not stored).
-    if (flushStaticRequested.exchange(false) && !INITIAL_LOAD_ONLY.current) {
-        INITIAL_LOAD_ONLY.current = true;
-        INITIAL_LOAD_ONLY.showCheckMark();
+    if (flushStaticRequested.exchange(false)) {
+        gf_removeAllStatic();
+        if (!INITIAL_LOAD_ONLY.current) {
+            INITIAL_LOAD_ONLY.current = true;
+            INITIAL_LOAD_ONLY.showCheckMark();
+        }
     }
+    if (navLightsRequested.exchange(false))
+        gf_setParkedNavLights();
     if (autoRangeRequested.exchange(false))
         gf_updateAutoRange();
-    // These ask for aircraft or the park airport list, which are not modelled yet: there is
-    // nothing for them to change, so they are served at once.
-    for (auto* request : {&objectIdChanged, &navLightsRequested, &maxLiveTrimRequested,
-                          &blockChanged})
+    // These ask for the object-id answer, the live limit and the park airport list, which are
+    // not modelled yet: there is nothing for them to change, so they are served at once.
+    for (auto* request : {&objectIdChanged, &maxLiveTrimRequested})
         *request = false;
     gf_takeDestinationRequest();
+    if (blockChanged.exchange(false))
+        gf_removeLiveWithCallsign(BLOCK_CALLSIGN.get());
 }
 
 void lf_secondTick()
@@ -175,6 +182,7 @@ void lf_quarterMinuteTasks(const SecondTasks& tasks, int32_t n)
     trafficReader.referencePosition.set({user.latitude, user.longitude});
     if (rtProfessional.load())
         gf_sendSimTime(simTimeEpoch.load());
+    gf_clearReservedStand();
     lf_handleReread();
     lf_staticRenewalPass();
     if (windowState.trafficLamp.load() == FeedLamp::Silent ||

@@ -28,7 +28,10 @@ struct InboxRecord {
 struct SimInbox {
     // The inbox guard; taken before the outbox guard when both are held.
     std::mutex guard;
+    // Appended by the simulator thread, drained by the main-loop thread.
     std::vector<InboxRecord> records;
+    // The new objects the engine follows until it starts them; the main-loop thread's.
+    std::vector<InboxRecord> followUps;
 };
 
 extern SimInbox simInbox;

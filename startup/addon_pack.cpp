@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -40,15 +41,32 @@ std::string lf_entryStem(const std::string& name)
     return fs::path(last).stem().string();
 }
 
-// Writes one file entry into the pack folder and counts it; false when it was not written.
-bool lf_unzipSimaddonEntry(int& count, const ZipEntry& entry)
+// Writes one file entry into the pack folder and counts it; the extraction's result.
+int lf_unzipSimaddonEntry(int& count, const ZipEntry& entry, ExtractionBudget& budget)
 {
     ++count;
     const fs::path target = paths::mySimaddon / (lf_entryStem(entry.getName()) + ".txt");
-    if (gf_extractZipEntry(entry, target, packChunkBytes) == 0)
-        return true;
-    gf_logWarning(fmt::format("could not write {}", target.string()));
-    return false;
+    const int code = gf_extractZipEntry(entry, target, packChunkBytes, budget);
+    if (code != 0)
+        gf_logWarning(fmt::format("could not write {}", target.string()));
+    return code;
+}
+
+// Unpacks every file entry; false when one was not written. A pack that expands beyond its
+// bounds is refused whole: what it wrote is removed again.
+bool lf_unzipFiles(const std::vector<ZipEntry>& files, int& count)
+{
+    ExtractionBudget budget = gf_extractionBudget(Transfer::packArchive);
+    bool allWritten = true;
+    for (const ZipEntry& entry : files) {
+        const int code = lf_unzipSimaddonEntry(count, entry, budget);
+        if (code == ZipEntry::tooLarge) {
+            gf_removeFilesInFolder(paths::mySimaddon);
+            return false;
+        }
+        allWritten = allWritten && code == 0;
+    }
+    return allWritten;
 }
 
 // Refills the folder from the downloaded archive; true when every file was written.
@@ -59,16 +77,16 @@ bool lf_refillFolder(const Version& server)
         gf_logWarning(fmt::format("could not open {}", packArchive.string()));
         return false;
     }
-    const auto files = archive.getFileEntries();
-    if (files.empty()) {
+    const auto files = gf_boundedFileEntries(archive, Transfer::packArchive);
+    if (!files)
+        return false;
+    if (files->empty()) {
         gf_logWarning(fmt::format("{} holds no files", packArchive.string()));
         return false;
     }
     lf_prepareFolder();
     int count = 0;
-    bool allWritten = true;
-    for (const ZipEntry& entry : files)
-        allWritten = lf_unzipSimaddonEntry(count, entry) && allWritten;
+    const bool allWritten = lf_unzipFiles(*files, count);
     archive.close();
     gf_showStatus(fmt::format("{} unzipped {} files", packArchive.string(), count), true);
     if (!allWritten)
@@ -83,7 +101,7 @@ bool lf_downloadAndRefill(const Version& server)
 {
     const CurlHandle handle(curl_easy_init());
     const std::string url = gf_downloadBase() + "/downloads/mysimaddon24/my_simaddon2024.zip";
-    if (!gf_downloadFile(handle.get(), url, packArchive, true))
+    if (!gf_downloadFile(handle.get(), url, packArchive, true, Transfer::packArchive))
         return false;
     return lf_refillFolder(server);
 }

@@ -1,10 +1,14 @@
 #include "startup/downloads.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <list>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -31,6 +35,20 @@ std::atomic<long> connectTimeoutMs{
 std::atomic<long> lowSpeedBytes{defaultDownloadTimeouts.lowSpeedBytes};
 std::atomic<long> lowSpeedSeconds{
     static_cast<long>(defaultDownloadTimeouts.lowSpeedTime.count())};
+
+constexpr std::size_t transferKinds = std::size(transferBoundsTable);
+static_assert(transferKinds == static_cast<std::size_t>(Transfer::airportFile) + 1,
+              "one row of bounds per kind of transfer");
+
+std::mutex boundsMutex;
+std::array<TransferBounds, transferKinds> lf_tableCopy()
+{
+    std::array<TransferBounds, transferKinds> rows{};
+    std::copy(std::begin(transferBoundsTable), std::end(transferBoundsTable), rows.begin());
+    return rows;
+}
+// Under boundsMutex.
+std::array<TransferBounds, transferKinds> currentBounds = lf_tableCopy();
 
 // The file a transfer writes into; removed when it goes unless it was moved onto its target.
 class PartialFile {
@@ -59,12 +77,26 @@ private:
     bool committed_ = false;
 };
 
-std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* file)
+// Where the write callback puts the received bytes, and how many it may take.
+struct TransferSink {
+    std::ofstream file;
+    std::uintmax_t largest = 0;
+    std::uintmax_t written = 0;
+    bool tooLarge = false;
+};
+
+std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* sink)
 {
-    auto& out = *static_cast<std::ofstream*>(file);
-    out.write(data, static_cast<std::streamsize>(size * count));
+    auto& to = *static_cast<TransferSink*>(sink);
+    const std::uintmax_t bytes = size * count;
     // Fewer elements than received make the library end the transfer with a write error.
-    return out ? count : 0;
+    if (bytes > to.largest - to.written) {
+        to.tooLarge = true;
+        return 0;
+    }
+    to.file.write(data, static_cast<std::streamsize>(bytes));
+    to.written += bytes;
+    return to.file ? count : 0;
 }
 
 // Ends the transfer once the run ends: the library calls this about once a second also while
@@ -74,12 +106,13 @@ int lf_abortOnExit(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return gf_exitPending() ? 1 : 0;
 }
 
-void lf_setTransferOptions(CURL* handle, const std::string& url, std::ofstream& file)
+void lf_setTransferOptions(CURL* handle, const std::string& url, TransferSink& sink,
+                           const TransferBounds& bounds)
 {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "MRVN");
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &lf_curlWrite);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     // No alarm signal bounds the name lookup (unsafe with several threads); the connection
     // timeout covers the lookup all the same.
@@ -89,23 +122,42 @@ void lf_setTransferOptions(CURL* handle, const std::string& url, std::ofstream& 
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds.load());
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &lf_abortOnExit);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    const auto transferMs = std::chrono::milliseconds(bounds.transferTime).count();
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(transferMs));
+    // A reply that announces its length is refused before its first byte; the write callback
+    // stops one that does not.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(bounds.replyBytes));
 }
 
-bool lf_transfer(CURL* handle, const std::string& url, const fs::path& target, bool binary)
+void lf_logBoundReached(CURLcode result, const TransferSink& sink, const std::string& url,
+                        const TransferBounds& bounds)
+{
+    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        gf_logWarning(fmt::format("{} is larger than {} bytes, download stopped", url,
+                                  bounds.replyBytes));
+    else if (result == CURLE_OPERATION_TIMEDOUT)
+        gf_logWarning(fmt::format("downloading {} took longer than {} s, given up", url,
+                                  bounds.transferTime.count()));
+}
+
+bool lf_transfer(CURL* handle, const std::string& url, const fs::path& target, bool binary,
+                 const TransferBounds& bounds)
 {
     if (gf_exitPending())
         return false;
     PartialFile partial(target);
     const auto mode = binary ? std::ios::binary | std::ios::trunc : std::ios::trunc;
-    std::ofstream file(partial.path(), std::ios::out | mode);
-    if (!file) {
+    TransferSink sink{std::ofstream(partial.path(), std::ios::out | mode), bounds.replyBytes};
+    if (!sink.file) {
         gf_log(fmt::format("could not open output file: {}", target.string()));
         return false;
     }
-    lf_setTransferOptions(handle, url, file);
+    lf_setTransferOptions(handle, url, sink, bounds);
     const CURLcode result = curl_easy_perform(handle);
-    file.close();
-    if (result != CURLE_OK || !file)
+    sink.file.close();
+    lf_logBoundReached(result, sink, url, bounds);
+    if (result != CURLE_OK || !sink.file)
         return false;
     partial.commit(target);
     return true;
@@ -153,37 +205,44 @@ std::string lf_publishedSha256(const std::string& line)
 
 struct OneFileArchive {
     const char* name;
+    Transfer transfer;
     const char* downloadWarning;
     const char* unzipWarning;
 };
 
-constexpr OneFileArchive dbaseArchive{"dbase.zip", "downloading dbase failed?",
-                                      "unzipping dbase failed?"};
-constexpr OneFileArchive aigRegcodesArchive{"AIG-regcodes.zip", "downloading AIG-regcodes failed?",
+constexpr OneFileArchive dbaseArchive{"dbase.zip", Transfer::dbaseArchive,
+                                      "downloading dbase failed?", "unzipping dbase failed?"};
+constexpr OneFileArchive aigRegcodesArchive{"AIG-regcodes.zip", Transfer::aigRegcodesArchive,
+                                            "downloading AIG-regcodes failed?",
                                             "unzipping AIG-regcodes failed?"};
 
-// True when the archive opened, held a file entry and every file entry reached the target.
-bool lf_unpackFileEntries(const fs::path& archivePath, const fs::path& target)
+// True when the archive opened, held a file entry and every file entry reached the target
+// within the bounds of its kind.
+bool lf_unpackFileEntries(const fs::path& archivePath, Transfer transfer, const fs::path& target)
 {
     ZipArchive archive(archivePath);
     if (!archive.open())
         return false;
-    const auto files = archive.getFileEntries();
-    for (const ZipEntry& entry : files) {
-        if (gf_extractZipEntry(entry, target, unpackChunkBytes) != 0)
+    const auto files = gf_boundedFileEntries(archive, transfer);
+    if (!files)
+        return false;
+    ExtractionBudget budget = gf_extractionBudget(transfer);
+    for (const ZipEntry& entry : *files) {
+        if (gf_extractZipEntry(entry, target, unpackChunkBytes, budget) != 0)
             return false;
     }
-    return !files.empty();
+    return !files->empty();
 }
 
 bool lf_fetchAndUnpack(CURL* handle, const OneFileArchive& kind, const fs::path& archive,
                        const fs::path& target)
 {
-    if (!gf_downloadFile(handle, gf_downloadBase() + "/downloads/" + kind.name, archive, true)) {
+    if (!gf_downloadFile(handle, gf_downloadBase() + "/downloads/" + kind.name, archive, true,
+                         kind.transfer)) {
         gf_logWarning(kind.downloadWarning);
         return false;
     }
-    if (lf_unpackFileEntries(archive, target))
+    if (lf_unpackFileEntries(archive, kind.transfer, target))
         return true;
     gf_removeIfExists(target);
     gf_logWarning(kind.unzipWarning);
@@ -231,12 +290,43 @@ std::string gf_downloadBaseUrl(bool use2020Folder)
     return gf_downloadBase() + "/downloads/" + (folder2020 ? "MSFS/" : "MSFS2024/");
 }
 
-bool gf_downloadFile(CURL* handle, const std::string& url, const fs::path& target, bool binary)
+TransferBounds gf_transferBounds(Transfer transfer)
+{
+    const std::lock_guard lock(boundsMutex);
+    return currentBounds.at(static_cast<std::size_t>(transfer));
+}
+
+void gf_setTransferBounds(Transfer transfer, const TransferBounds& bounds)
+{
+    const std::lock_guard lock(boundsMutex);
+    currentBounds.at(static_cast<std::size_t>(transfer)) = bounds;
+}
+
+ExtractionBudget gf_extractionBudget(Transfer transfer)
+{
+    const TransferBounds bounds = gf_transferBounds(transfer);
+    return ExtractionBudget(bounds.entryBytes, bounds.contentBytes);
+}
+
+std::optional<std::vector<ZipEntry>> gf_boundedFileEntries(const ZipArchive& archive,
+                                                           Transfer transfer)
+{
+    auto files = archive.getFileEntries();
+    const std::size_t largest = gf_transferBounds(transfer).entryCount;
+    if (files.size() <= largest)
+        return files;
+    gf_logWarning(fmt::format("{} holds {} files, more than {}", archive.getPath().string(),
+                              files.size(), largest));
+    return std::nullopt;
+}
+
+bool gf_downloadFile(CURL* handle, const std::string& url, const fs::path& target, bool binary,
+                     Transfer transfer)
 {
     if (!handle)
         return false;
     try {
-        return lf_transfer(handle, url, target, binary);
+        return lf_transfer(handle, url, target, binary, gf_transferBounds(transfer));
     } catch (const std::exception& failure) {
         gf_log(fmt::format("downloader exception: \"{}\", {} => {}", failure.what(), url,
                            target.string()));
@@ -246,7 +336,7 @@ bool gf_downloadFile(CURL* handle, const std::string& url, const fs::path& targe
 
 PublishedVersion gf_downloadPublishedVersion(CURL* handle, const std::string& url)
 {
-    if (!gf_downloadFile(handle, url, paths::versionJson, false)) {
+    if (!gf_downloadFile(handle, url, paths::versionJson, false, Transfer::versionFile)) {
         gf_logWarning(fmt::format("downloading \"{}\" failed", url));
         return {};
     }

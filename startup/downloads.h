@@ -10,13 +10,18 @@
 // server/ as a file:// address when it holds downloads/; else the program's HTTPS address.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
 #include "foundation/version.h"
+#include "startup/zip_archive.h"
 
 inline constexpr const char* downloadServerAddress = "https://downloads.bramwick.example";
 
@@ -36,10 +41,51 @@ struct DownloadTimeouts {
     long lowSpeedBytes;
     std::chrono::seconds lowSpeedTime;
 };
-inline constexpr DownloadTimeouts defaultDownloadTimeouts{std::chrono::seconds(20), 1,
-                                                          std::chrono::seconds(30)};
+inline constexpr DownloadTimeouts defaultDownloadTimeouts{std::chrono::seconds(20), 1024,
+                                                          std::chrono::seconds(60)};
 // Replaces the bounds of the transfers that start afterwards (tests shorten them).
 void gf_setDownloadTimeouts(const DownloadTimeouts& timeouts);
+
+// What the program fetches. Each kind has bounds of its own (gf_transferBounds), so that a
+// server that floods, trickles or sends an archive that expands without end costs at most that
+// much time, memory and disk.
+enum class Transfer {
+    versionFile,       // release/version.json, mysimaddon24/version.json
+    installerArchive,  // release/setup_Morvane_d_v{version}.zip
+    packArchive,       // mysimaddon24/my_simaddon2024.zip
+    dbaseArchive,      // dbase.zip
+    aigRegcodesArchive, // AIG-regcodes.zip
+    airportFile,       // the archived airport files under MSFS/ and MSFS2024/
+};
+
+struct TransferBounds {
+    std::uintmax_t replyBytes;          // the largest reply taken
+    std::chrono::seconds transferTime;  // the longest the whole transfer may take
+    // Archives only: the largest entry once unpacked, all entries together, and their number.
+    std::uintmax_t entryBytes;
+    std::uintmax_t contentBytes;
+    std::size_t entryCount;
+};
+
+inline constexpr std::uintmax_t kib = 1024;
+inline constexpr std::uintmax_t mib = 1024 * kib;
+
+// One row per Transfer, in its order. Each bound lies well above the largest real file of its
+// kind; the database and the registration codes are read into memory whole once unpacked.
+inline constexpr TransferBounds transferBoundsTable[] = {
+    //  reply      time                       entry     content   entries
+    {16 * kib,  std::chrono::seconds(30),   0,        0,         0},      // versionFile
+    {256 * mib, std::chrono::minutes(60),   512 * mib, 512 * mib, 16},    // installerArchive
+    {64 * mib,  std::chrono::minutes(30),   8 * mib,  256 * mib, 10000},  // packArchive
+    {64 * mib,  std::chrono::minutes(30),   128 * mib, 128 * mib, 16},    // dbaseArchive
+    {16 * mib,  std::chrono::minutes(10),   32 * mib, 32 * mib,  16},     // aigRegcodesArchive
+    {16 * mib,  std::chrono::minutes(5),    0,        0,         0},      // airportFile
+};
+
+// The bounds of a transfer: the table's row unless a test replaced it.
+TransferBounds gf_transferBounds(Transfer transfer);
+// Replaces the bounds of one kind for the transfers that start afterwards (tests shrink them).
+void gf_setTransferBounds(Transfer transfer, const TransferBounds& bounds);
 
 // The base address without a trailing "/".
 std::string gf_downloadBase();
@@ -48,13 +94,23 @@ std::string gf_downloadBase();
 std::string gf_downloadBaseUrl(bool use2020Folder);
 
 // Downloads the URL into the target (fails on an HTTP status of 400 or more; redirects are not
-// followed; none starts while an exit is pending). The bytes go to a temporary file beside the target, which replaces the target only
-// when the transfer completed: after a failure the target is as it was. False for a null
-// handle, a failed transfer, or a file that cannot be written ("could not open output file: {}"
-// is logged when it cannot be opened). The binary flag is the write mode of the home platform,
-// where text mode turns line feeds into CR LF; here both write the bytes unchanged.
+// followed; none starts while an exit is pending). The bytes go to a temporary file beside the
+// target, which replaces the target only when the transfer completed: after a failure the target
+// is as it was and the temporary file is gone. False for a null handle, a failed transfer, or a file that cannot be written ("could
+// not open output file: {}" is logged when it cannot be opened). A transfer beyond the bounds of
+// its kind is stopped and logged: "{url} is larger than {n} bytes, download stopped" or
+// "downloading {url} took longer than {n} s, given up". The binary flag is the write mode of the
+// home platform, where text mode turns line feeds into CR LF; here both write the bytes
+// unchanged.
 bool gf_downloadFile(CURL* handle, const std::string& url, const std::filesystem::path& target,
-                     bool binary);
+                     bool binary, Transfer transfer);
+
+// The unpacking bounds of an archive of that kind.
+ExtractionBudget gf_extractionBudget(Transfer transfer);
+// The archive's file entries while their number stays within the bound of its kind; otherwise
+// none, and the warning "{archive} holds {n} files, more than {bound}".
+std::optional<std::vector<ZipEntry>> gf_boundedFileEntries(const ZipArchive& archive,
+                                                           Transfer transfer);
 
 // What a version file on the server publishes: its version and, from a JSON line, the
 // "sha256" member (64 hexadecimal digits, given here in lower case; empty when missing).

@@ -23,7 +23,9 @@ constexpr std::size_t installerChunkBytes = 0x80000;
 bool lf_unzipInstallerEntry(const fs::path& archivePath, const ZipEntry& entry)
 {
     gf_removeIfExists(paths::installNewVersion);
-    const int code = gf_extractZipEntry(entry, paths::installNewVersion, installerChunkBytes);
+    ExtractionBudget budget = gf_extractionBudget(Transfer::installerArchive);
+    const int code =
+        gf_extractZipEntry(entry, paths::installNewVersion, installerChunkBytes, budget);
     if (code != 0) {
         gf_logWarning(fmt::format("unzipping error code : {}", code));
         return false;
@@ -51,13 +53,15 @@ bool lf_unpackInstaller(const fs::path& archivePath, const std::string& publishe
         gf_logWarning(fmt::format("could not open {}", archivePath.string()));
         return false;
     }
-    const auto files = archive.getFileEntries();
-    if (files.size() != 1) {
+    const auto files = gf_boundedFileEntries(archive, Transfer::installerArchive);
+    if (!files)
+        return false;
+    if (files->size() != 1) {
         gf_logWarning(fmt::format("{} holds {} files instead of the one installer",
-                                  archivePath.string(), files.size()));
+                                  archivePath.string(), files->size()));
         return false;
     }
-    return lf_unzipInstallerEntry(archivePath, files.front());
+    return lf_unzipInstallerEntry(archivePath, files->front());
 }
 
 bool lf_downloadInstaller(const PublishedVersion& server)
@@ -67,7 +71,7 @@ bool lf_downloadInstaller(const PublishedVersion& server)
     const CurlHandle handle(curl_easy_init());
     bool unpacked = false;
     if (gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/release/" + name, archivePath,
-                        true)) {
+                        true, Transfer::installerArchive)) {
         gf_log(fmt::format("downloaded {}", archivePath.string()));
         unpacked = lf_unpackInstaller(archivePath, server.sha256);
     } else {

@@ -1,9 +1,13 @@
 #include "startup/zip_archive.h"
 
+#include "foundation/log.h"
+
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <utility>
 
+#include <fmt/format.h>
 #include <zip.h>
 
 namespace {
@@ -45,17 +49,26 @@ bool lf_writeEmptyArchive(const std::filesystem::path& path)
     return static_cast<bool>(out);
 }
 
+// Writes the entry into the file, at most largestBytes of it; the bytes written go to written.
 int lf_writeEntryFile(const ZipEntry& entry, const std::filesystem::path& file,
-                      std::size_t chunkSize)
+                      std::size_t chunkSize, std::uint64_t largestBytes, std::uint64_t& written)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out)
         return ZipEntry::writeFailed;
-    const int code = entry.readContent(out, chunkSize);
+    const int code = entry.readContent(out, chunkSize, largestBytes);
+    written = static_cast<std::uint64_t>(std::max<std::streamoff>(out.tellp(), 0));
     out.close();
     if (code != 0)
         return code;
     return out ? 0 : ZipEntry::writeFailed;
+}
+
+void lf_logTooLarge(const ZipEntry& entry, const std::filesystem::path& archive,
+                    std::uint64_t largestBytes)
+{
+    gf_logWarning(fmt::format("{} of {} is larger than {} bytes, not unpacked", entry.getName(),
+                              archive.string(), largestBytes));
 }
 
 } // namespace
@@ -66,9 +79,12 @@ ZipEntry::ZipEntry(const ZipArchive& archive, std::uint64_t index, std::string n
 {
 }
 
+const std::filesystem::path& ZipEntry::getArchivePath() const { return archive_->getPath(); }
+
 bool ZipEntry::isDirectory() const { return !name_.empty() && name_.back() == '/'; }
 
-int ZipEntry::readContent(std::ostream& out, std::size_t chunkSize) const
+int ZipEntry::readContent(std::ostream& out, std::size_t chunkSize,
+                          std::uint64_t largestBytes) const
 {
     if (!archive_->isOpen())
         return archiveClosed;
@@ -76,12 +92,19 @@ int ZipEntry::readContent(std::ostream& out, std::size_t chunkSize) const
     if (!file)
         return cannotOpenEntry;
     std::string chunk(chunkSize == 0 ? 1 : chunkSize, '\0');
+    std::uint64_t left = largestBytes;
     for (;;) {
         const zip_int64_t count = zip_fread(file.get(), chunk.data(), chunk.size());
         if (count < 0)
             return readFailed;
         if (count == 0)
             return out ? 0 : writeFailed;
+        const auto bytes = static_cast<std::uint64_t>(count);
+        if (bytes > left) {
+            out.write(chunk.data(), static_cast<std::streamsize>(left));
+            return tooLarge;
+        }
+        left -= bytes;
         if (!out.write(chunk.data(), static_cast<std::streamsize>(count)))
             return writeFailed;
     }
@@ -154,12 +177,29 @@ bool gf_writeZipArchive(const std::filesystem::path& path, const std::vector<Zip
     return true;
 }
 
-int gf_extractZipEntry(const ZipEntry& entry, const std::filesystem::path& target,
-                       std::size_t chunkSize)
+ExtractionBudget::ExtractionBudget(std::uint64_t largestEntry, std::uint64_t largestContent)
+    : largestEntry_(largestEntry), contentLeft_(largestContent)
 {
+}
+
+std::uint64_t ExtractionBudget::entryLimit() const { return std::min(largestEntry_, contentLeft_); }
+
+void ExtractionBudget::spend(std::uint64_t bytes) { contentLeft_ -= std::min(bytes, contentLeft_); }
+
+int gf_extractZipEntry(const ZipEntry& entry, const std::filesystem::path& target,
+                       std::size_t chunkSize, ExtractionBudget& budget)
+{
+    const std::uint64_t limit = budget.entryLimit();
+    const auto& archive = entry.getArchivePath();
+    if (entry.getSize() > limit) {
+        lf_logTooLarge(entry, archive, limit);
+        return ZipEntry::tooLarge;
+    }
     std::filesystem::path partial = target;
     partial += ".part";
-    int code = lf_writeEntryFile(entry, partial, chunkSize);
+    std::uint64_t written = 0;
+    int code = lf_writeEntryFile(entry, partial, chunkSize, limit, written);
+    budget.spend(written);
     std::error_code error;
     if (code == 0) {
         std::filesystem::rename(partial, target, error);
@@ -167,6 +207,8 @@ int gf_extractZipEntry(const ZipEntry& entry, const std::filesystem::path& targe
             return 0;
         code = ZipEntry::writeFailed;
     }
+    if (code == ZipEntry::tooLarge)
+        lf_logTooLarge(entry, archive, limit);
     std::filesystem::remove(partial, error);
     return code;
 }

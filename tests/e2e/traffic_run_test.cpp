@@ -1,7 +1,8 @@
 // The whole program against the simulator stand-in: the traffic run reaches the main loop,
-// follows a paused and resumed flight, restarts on a loaded flight and ends on close. The
-// stand-in's script steps wait for the test's signal files, and the program's fixed waits run
-// at a tenth of their length.
+// follows a paused and resumed flight, restarts on a loaded flight and ends on close; replayed
+// traffic becomes live aircraft, which go when RealTraffic goes away. The stand-in's script
+// steps wait for the test's signal files, and the program's fixed waits run at a tenth of their
+// length.
 
 #include "platform/net/udp_socket.h"
 #include "tests/support/child_process.h"
@@ -9,6 +10,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,81 @@ TEST_F(StoppedSimulator, TheProgramStillEndsOnClose)
     signal("stop");
     ASSERT_TRUE(waitFor([&] { return logHas("Flight not running"); }, 60s))
         << readFile(folders.work() / "Log.txt");
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(30s), 0);
+    EXPECT_TRUE(logHas("User closed Morvane"));
+}
+
+// RealTraffic runs on this PC: the program serves it the user position over the TCP link.
+class RealTrafficOnThisPc : public TrafficRun {
+protected:
+    void SetUp() override
+    {
+        TrafficRun::SetUp();
+        std::filesystem::create_directories(folders.roaming() / "InsideSystems");
+        writeFile(folders.roaming() / "InsideSystems" / "RealTraffic.jar", "jar");
+    }
+
+    static std::filesystem::path peerTool()
+    {
+        return std::filesystem::path(MORVANE_EXECUTABLE).parent_path() / "realtraffic_peer";
+    }
+
+    // Two airborne aircraft near the user, reported at the given time.
+    static std::vector<std::string> twoAircraft(const std::string& reportTime)
+    {
+        const std::string tail =
+            "," + reportTime + ",X,0,adsb_icao,11975,0,300,0.78,0,5,0,244,0,0,A3,0,0,0,0,0,0,0,0,0,"
+                               "0,0,0,0,0,0";
+        return {"qa,4840226,50.0333,8.5706,12000,-1200,1000,245.5,290,DLH4AB,A320,D-AIPA,FRA,LHR" +
+                    tail,
+                "qa,4921092,50.1021,8.3312,24000,0,1000,80.0,410,BAW907,A21N,G-NEOP,LHR,FRA" +
+                    tail};
+    }
+
+    // Replays the datagrams until the log holds that many new live aircraft.
+    bool replayUntilLiveRecords(const std::vector<std::string>& datagrams, std::size_t count)
+    {
+        net::UdpSocket sender;
+        if (sender.open() != 0)
+            return false;
+        return waitFor(
+            [&] {
+                for (const std::string& datagram : datagrams)
+                    sender.sendTo(net::loopbackAddress, 49005, datagram);
+                return logCount(" new live aircraft ") >= count;
+            },
+            30s);
+    }
+
+    // Each of the two aircraft was made a live aircraft that many times.
+    bool eachAircraftLogged(std::size_t times) const
+    {
+        return logCount("DLH4AB   D-AIPA   FRA->LHR     A320 new live aircraft ") == times &&
+               logCount("BAW907   G-NEOP   LHR->FRA     A21N new live aircraft ") == times;
+    }
+};
+
+TEST_F(RealTrafficOnThisPc, ReplayedTrafficBecomesLiveAircraftThatRealTrafficGoneRemoves)
+{
+    ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    const std::string peerOutput = (folders.root() / "peer.txt").string();
+    ChildProcess peer(peerTool(), folders.work(), {"--out", peerOutput});
+    ASSERT_TRUE(waitFor([&] { return logHas("Traffic Reader connected"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
+
+    ASSERT_TRUE(replayUntilLiveRecords(twoAircraft("1736241302.25"), 2))
+        << readFile(folders.work() / "Log.txt");
+    EXPECT_TRUE(eachAircraftLogged(1));
+
+    peer.signal(SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return logHas("RealTraffic gone?"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
+    // Later reports of the same aircraft make them anew: the live aircraft are gone.
+    ASSERT_TRUE(replayUntilLiveRecords(twoAircraft("1736241342.25"), 4))
+        << readFile(folders.work() / "Log.txt");
+    EXPECT_TRUE(eachAircraftLogged(2));
+
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(30s), 0);
     EXPECT_TRUE(logHas("User closed Morvane"));

@@ -26,9 +26,11 @@ protected:
     void SetUp() override { gf_openLog(); }
     void TearDown() override { gf_closeLog(); }
 
-    // Hands the text to the weather reader after a valid QNH of 1005 was stored.
+    // Hands the text to the weather reader after a valid QNH of 1005 was stored, with none of
+    // its warnings used up yet.
     static void receive(const std::string& datagram)
     {
+        qnhReader.warnings.reset();
         qnhReader.lastQnh = previousQnh;
         currentQnh = previousQnh;
         windowState.qnhShown = previousQnh;

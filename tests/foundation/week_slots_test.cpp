@@ -178,6 +178,20 @@ TEST(WeekSlot, DistanceWrapsOnlyFromSundayToMonday)
     }
 }
 
+TEST(WeekSlot, OrderByDayThenHalfHourWithMondayAfterSunday)
+{
+    const struct {
+        WeekSlot a, b;
+        bool aIsLater;
+    } cases[] = {
+        {{1, 0}, {7, 47}, true},  {{7, 47}, {1, 0}, false}, {{3, 10}, {3, 9}, true},
+        {{3, 9}, {3, 10}, false}, {{3, 10}, {3, 10}, false}, {{2, 0}, {1, 47}, true},
+        {{7, 0}, {6, 47}, true},  {{1, 5}, {2, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gf_slotIsLater(c.a, c.b), c.aIsLater) << c.a.toString() << " " << c.b.toString();
+}
+
 TEST(HalfHourSet, HoldsTheHalfHoursOfOneDay)
 {
     HalfHourSet set;

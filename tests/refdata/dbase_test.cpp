@@ -145,7 +145,7 @@ TEST_F(DbaseRead, FetchAndXmlFailures)
     } catch (const vtm::UserErrorException& error) {
         EXPECT_THAT(error.what(), HasSubstr("60: \"input/temp2.xml\" not read because of "));
     }
-    EXPECT_TRUE(std::filesystem::exists("input/temp2.xml")) << "a failed read leaves the file";
+    EXPECT_FALSE(std::filesystem::exists("input/temp2.xml")) << "a failed read removes the file";
 }
 
 TEST_F(DbaseRead, RepeatedReadAfterAFailureDoublesNothing)
@@ -176,6 +176,7 @@ TEST_F(DbaseRead, StoredCodesThatCannotBeRestoredEndTheRead)
     EXPECT_EQ(failureOf(DbaseSource().remove("dbase"),
                         R"(<dbase><db reg=")" + std::string(25, 'A') + R"("/></dbase>)"),
               "stored registration \"" + std::string(25, 'A') + "\" is longer than 24 characters");
+    EXPECT_FALSE(std::filesystem::exists("input/temp2.xml"));
 }
 
 TEST_F(DbaseRead, PlainOperatorIsAcceptedWithAWarning)

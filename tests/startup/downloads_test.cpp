@@ -116,12 +116,12 @@ TEST_F(DownloadFile, FailureKeepsTheTargetAndSuccessReplacesIt)
 {
     writeFile("target.bin", "previous");
     const CurlHandle handle(curl_easy_init());
-    EXPECT_FALSE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/missing", "target.bin", true));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/missing", "target.bin", true, Transfer::airportFile));
     EXPECT_EQ(readFile("target.bin"), "previous");
     EXPECT_FALSE(fs::exists("target.bin.part"));
 
     serveFile("present", "new content\n");
-    EXPECT_TRUE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/present", "target.bin", false));
+    EXPECT_TRUE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/present", "target.bin", false, Transfer::airportFile));
     EXPECT_EQ(readFile("target.bin"), "new content\n");
 }
 
@@ -129,11 +129,11 @@ TEST_F(DownloadFile, NullHandleOrUnwritableTargetFails)
 {
     serveFile("present", "x");
     const std::string url = gf_downloadBase() + "/downloads/present";
-    EXPECT_FALSE(gf_downloadFile(nullptr, url, "target.bin", true));
+    EXPECT_FALSE(gf_downloadFile(nullptr, url, "target.bin", true, Transfer::airportFile));
     EXPECT_FALSE(fs::exists("target.bin"));
 
     const CurlHandle handle(curl_easy_init());
-    EXPECT_FALSE(gf_downloadFile(handle.get(), url, "no-such-folder/target.bin", true));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), url, "no-such-folder/target.bin", true, Transfer::airportFile));
     EXPECT_TRUE(logged("could not open output file: no-such-folder/target.bin"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(DownloadFile, ServerThatNeverAnswersTimesOut)
     const download_testing::SilentServer silent;
     const CurlHandle handle(curl_easy_init());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(gf_downloadFile(handle.get(), silent.base() + "/downloads/dbase.zip", "dbase.zip", true));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), silent.base() + "/downloads/dbase.zip", "dbase.zip", true, Transfer::dbaseArchive));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
     EXPECT_FALSE(fs::exists("dbase.zip"));
     EXPECT_FALSE(fs::exists("dbase.zip.part"));
@@ -165,7 +165,8 @@ TEST_F(DownloadFile, AStalledDownloadEndsSoonAfterAnExitOrStopRequest)
             gf_bindStopRequest(std::move(stop));
             const CurlHandle handle(curl_easy_init());
             const auto start = std::chrono::steady_clock::now();
-            downloaded = gf_downloadFile(handle.get(), url, "version.json", false);
+            downloaded =
+                gf_downloadFile(handle.get(), url, "version.json", false, Transfer::versionFile);
             took = std::chrono::steady_clock::now() - start;
         });
         std::this_thread::sleep_for(500ms);

@@ -28,6 +28,7 @@ class Zip : public ::testing::Test {
 protected:
     fs::path file(const char* name) const { return folder_.path() / name; }
     testing_support::TempFolder folder_;
+    ExtractionBudget unbounded{UINT64_MAX, UINT64_MAX};
 };
 
 TEST_F(Zip, ListsEntriesInOrderAndCopiesThemInChunks)
@@ -48,7 +49,7 @@ TEST_F(Zip, ListsEntriesInOrderAndCopiesThemInChunks)
     EXPECT_EQ(entries[1].readContent(out, 7), 0);
     EXPECT_EQ(out.str(), sample);
 
-    EXPECT_EQ(gf_extractZipEntry(entries[2], file("c.out"), 0x80000), 0);
+    EXPECT_EQ(gf_extractZipEntry(entries[2], file("c.out"), 0x80000, unbounded), 0);
     EXPECT_EQ(readFile(file("c.out")), "c");
 
     archive.close();
@@ -84,7 +85,7 @@ TEST_F(Zip, DamagedEntryLeavesTheTargetAsItWas)
     ASSERT_TRUE(archive.open());
     const auto entries = archive.getEntries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_NE(gf_extractZipEntry(entries[0], file("target"), 1024), 0);
+    EXPECT_NE(gf_extractZipEntry(entries[0], file("target"), 1024, unbounded), 0);
     EXPECT_EQ(readFile(file("target")), "previous");
     EXPECT_FALSE(fs::exists(file("target.part")));
 }
@@ -94,7 +95,8 @@ TEST_F(Zip, UnwritableTargetIsAWriteFailure)
     ASSERT_TRUE(gf_writeZipArchive(file("a.zip"), {{"b.bin", "b"}}));
     ZipArchive archive(file("a.zip"));
     ASSERT_TRUE(archive.open());
-    EXPECT_EQ(gf_extractZipEntry(archive.getEntries()[0], file("no-folder") / "target", 1024),
+    EXPECT_EQ(gf_extractZipEntry(archive.getEntries()[0], file("no-folder") / "target", 1024,
+                                 unbounded),
               ZipEntry::writeFailed);
 }
 

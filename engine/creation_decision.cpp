@@ -1,0 +1,3 @@
+#include "engine/creation_decision.h"
+
+void gf_decideCreation(LiveAircraft&) {}
