@@ -209,6 +209,10 @@ void lf_scheduledTasks()
 void lf_mainLoopStep()
 {
     const std::lock_guard pass(mainLoopPassMutex);
+    // A pass that waited for the exit worker's removals does nothing more: its traffic tick
+    // would hand the simulator again what the exit has just removed.
+    if (gf_exitPending())
+        return;
     gf_serveUserStandRequest();
     if (realTrafficGone.exchange(false))
         gf_removeAllLive();
