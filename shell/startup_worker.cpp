@@ -184,7 +184,14 @@ void lf_startUpMRVN(std::stop_token stop)
 void gf_startStartUpWorker()
 {
     ++startUpWorkersAlive;
-    std::jthread next(lf_startUpMRVN);
+    std::jthread next;
+    try {
+        next = std::jthread(lf_startUpMRVN);
+    } catch (...) {
+        // A worker that never started must not hold up a restart that waits for it.
+        --startUpWorkersAlive;
+        throw;
+    }
     if (startUpWorker.joinable()) {
         startUpWorker.request_stop();
         startUpWorker.join();
