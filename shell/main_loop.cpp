@@ -46,8 +46,6 @@ constexpr int32_t passesPerPauseSecond = 100;
 
 int32_t pausePassCountdown = passesPerPauseSecond;
 
-bool lf_endRequested() { return exitRequested.load() || userClosed.load(); }
-
 void lf_handleReread()
 {
     if (!rereadRequested.load() || parkingBusy.load())
@@ -211,6 +209,10 @@ void lf_scheduledTasks()
 void lf_mainLoopStep()
 {
     const std::lock_guard pass(mainLoopPassMutex);
+    // A pass that waited for the exit worker's removals does nothing more: its traffic tick
+    // would hand the simulator again what the exit has just removed.
+    if (gf_exitPending())
+        return;
     gf_serveUserStandRequest();
     if (realTrafficGone.exchange(false))
         gf_removeAllLive();
@@ -238,7 +240,7 @@ void lf_runPasses()
             std::this_thread::sleep_until(deadline);
         // Tested at every pass: once the exit worker has stopped the simulator thread no
         // second tick comes any more.
-        if (lf_endRequested())
+        if (gf_exitPending())
             return;
         deadline = secondTick.load() ? Clock::now() + passLength : deadline + passLength;
     }
