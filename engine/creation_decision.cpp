@@ -77,7 +77,7 @@ bool lf_mixedStream(const LiveAircraft& aircraft)
     });
 }
 
-// b - a folded into (-pi, pi].
+// The angle folded into (-pi, pi].
 double lf_fold(double angle)
 {
     while (angle > pi)

@@ -61,7 +61,8 @@ Aircraft* lf_findFirst(std::vector<Aircraft>& list, Matches matches)
 
 LiveAircraft* lf_liveWithHexid(uint32_t hexid)
 {
-    return lf_findFirst(g_liveAircraft, [hexid](const LiveAircraft& a) { return a.hexid == hexid; });
+    return lf_findFirst(g_liveAircraft,
+                        [hexid](const LiveAircraft& a) { return a.hexid == hexid; });
 }
 
 LiveAircraft* lf_liveWithObject(uint32_t objectId)

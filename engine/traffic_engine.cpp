@@ -278,4 +278,5 @@ void gf_logUnmatched()
     gf_log("\nNo match found for: ");
     for (const auto& entry : g_unmatchedSet)
         gf_log(entry);
+    gf_log("");
 }

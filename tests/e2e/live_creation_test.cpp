@@ -2,12 +2,13 @@
 // saved liveries scan and the replayed reports of one airborne aircraft become, 30 s behind the
 // first report, an AI object with the matched livery and the callsign as its tail number, which
 // is followed for about 2 s (its lights toggled twice) before it is started; the status panel
-// counts it.
+// counts it, and its callsign typed into the object-id field shows its object id.
 
 #include "liveries/saved_scan_maker.h"
 #include "platform/net/udp_socket.h"
 #include "platform/simconnect/journal_reader.h"
 #include "platform/ui/headless_testing.h"
+#include "settings/settings_keys.h"
 #include "shell/process_start.h"
 #include "tests/support/test_support.h"
 
@@ -168,6 +169,23 @@ TEST_F(LiveCreation, AnAirborneAircraftAppearsWithItsLiveryThirtySecondsLaterAnd
         return paint && paint->findText("live:   1");
     };
     EXPECT_TRUE(reportUntil(countShown, 10s));
+
+    // The object id of a callsign typed into its field, and of one that no aircraft has.
+    const auto typed = [](std::string_view callsign) {
+        return ui::testing::gf_typeText(CALLSIGN_2_OBJECTID.controlId, callsign) &&
+               ui::testing::gf_pressEnter(CALLSIGN_2_OBJECTID.controlId);
+    };
+    ASSERT_TRUE(typed("dlh4ab"));
+    const std::string answer = fmt::format("= {}", object->id);
+    EXPECT_TRUE(reportUntil(
+        [&] {
+            const auto paint = ui::testing::gf_paintNow();
+            return paint && paint->findText(answer);
+        },
+        10s));
+    ASSERT_TRUE(typed("KLM1"));
+    EXPECT_TRUE(reportUntil(
+        [&] { return log().find("callsign \"KLM1\" is unknown") != std::string::npos; }, 10s));
     EXPECT_EQ(log().find("Error"), std::string::npos) << log();
     EXPECT_EQ(log().find("creating a flight plan failed"), std::string::npos) << log();
     const auto plan = std::ranges::find_if(object->calls, [](const nlohmann::json& call) {

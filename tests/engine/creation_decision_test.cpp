@@ -36,7 +36,18 @@ constexpr double radiansPerDegree = std::numbers::pi / 180.0;
 constexpr GeoPosition userAtStand{50.0379, 8.5622};
 
 // The position at that distance (NM) north of the point.
-GeoPosition lf_north(const GeoPosition& from, double nm) { return {from.lat + nm / 60.0, from.lon}; }
+GeoPosition lf_north(const GeoPosition& from, double nm)
+{
+    return {from.lat + nm / 60.0, from.lon};
+}
+
+// The front sample that many metres north of the user aircraft.
+void lf_frontNorthOfUser(LiveAircraft& aircraft, double metres)
+{
+    const GeoPosition at = lf_north(userAtStand, metres / 1852);
+    aircraft.stream.front().lat = at.lat;
+    aircraft.stream.front().lon = at.lon;
+}
 
 class CreationDecision : public EngineTest {
 protected:
@@ -138,18 +149,10 @@ TEST_F(CreationDecision, ItsTestsInTheirOrder)
         {"a take-off in the data", false, [](LiveAircraft& a) { a.stream[1].airborne = true; },
          Outcome::HELD},
         {"100 m from the parked user", false,
-         [](LiveAircraft& a) {
-             const GeoPosition at = lf_north(userAtStand, 100.0 / 1852);
-             a.stream.front().lat = at.lat;
-             a.stream.front().lon = at.lon;
-         },
+         [](LiveAircraft& a) { lf_frontNorthOfUser(a, 100); },
          Outcome::HELD},
         {"200 m from the parked user", false,
-         [](LiveAircraft& a) {
-             const GeoPosition at = lf_north(userAtStand, 200.0 / 1852);
-             a.stream.front().lat = at.lat;
-             a.stream.front().lon = at.lon;
-         },
+         [](LiveAircraft& a) { lf_frontNorthOfUser(a, 200); },
          Outcome::PREPARED},
         {"held for a user who rolls", true,
          [](LiveAircraft& a) {

@@ -194,8 +194,8 @@ TEST_F(SimEvents, TheTwentiethRefusedLiveryIsReportedOnceAndTheTrafficGoesOn)
     EXPECT_EQ(g_failedTypeAirlines.front(), "A320 ");
     {
         const std::lock_guard lock(windowState.statusMutex);
-        EXPECT_EQ(windowState.error,
-                  "81: there are too many liveries that could not be created by MSFS!, see Log.txt");
+        EXPECT_EQ(windowState.error, "81: there are too many liveries that could not be created "
+                                     "by MSFS!, see Log.txt");
         EXPECT_TRUE(simInbox.records.empty());
     }
     EXPECT_EQ(logLinesWith("===> Error 81, there are too many liveries").size(), 1u);
