@@ -9,7 +9,6 @@
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
 #include "foundation/log.h"
-#include "foundation/status_line.h"
 #include "foundation/week_slots.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/livery_matching.h"

@@ -48,8 +48,7 @@ constexpr double usualStaticPitch = 0.012217304763960306;   // 0.7 degrees
 constexpr double landingLightsBelowFt = 10000.0;
 constexpr double cabinLightsAboveGroundFt = 2000.0;
 
-// The records being dispatched: they leave the inbox before any handler runs, so a handler that
-// fails can never see its record again.
+// The records being dispatched, out of the inbox (its storage kept from drain to drain).
 std::vector<InboxRecord> dispatching;
 
 template <class Aircraft, class Matches>
@@ -357,6 +356,28 @@ void lf_followUpAll()
                       [](const InboxRecord& record) { return record.counter < 0; });
 }
 
+// Each record is taken before it is handled: a handler that fails never sees its record again,
+// and the records behind it wait in the inbox for the next drain.
+bool lf_dispatchAll()
+{
+    dispatching.swap(simInbox.records);
+    bool tooManyRefused = false;
+    std::size_t next = 0;
+    try {
+        while (next < dispatching.size()) {
+            const InboxRecord record = dispatching[next++];
+            tooManyRefused = lf_dispatchSimEvent(record) || tooManyRefused;
+        }
+    } catch (...) {
+        simInbox.records.insert(simInbox.records.begin(), dispatching.begin() + next,
+                                dispatching.end());
+        dispatching.clear();
+        throw;
+    }
+    dispatching.clear();
+    return tooManyRefused;
+}
+
 } // namespace
 
 void gf_drainSimEvents()
@@ -364,12 +385,7 @@ void gf_drainSimEvents()
     bool tooManyRefused = false;
     {
         const std::lock_guard lock(simInbox.guard);
-        // Whatever a failed drain left here was taken out of the inbox then: it is not retried.
-        dispatching.clear();
-        dispatching.swap(simInbox.records);
-        for (const InboxRecord& record : dispatching)
-            tooManyRefused = lf_dispatchSimEvent(record) || tooManyRefused;
-        dispatching.clear();
+        tooManyRefused = lf_dispatchAll();
         lf_followUpAll();
     }
     if (tooManyRefused)

@@ -138,6 +138,25 @@ TEST_F(SimEvents, ARemovedObjectEndsItsRecordExceptARecreationAndDeletesItsFligh
     gf_removeFlightPlanFolder();
 }
 
+// A report whose handling fails is not handled again; the reports behind it are.
+TEST_F(SimEvents, AFailingReportLeavesTheInboxAndTheOnesBehindItWait)
+{
+    ASSERT_TRUE(gf_createFlightPlanFolder());
+    LiveAircraft& removed = g_liveAircraft.emplace_back(
+        gf_liveAircraft(gf_airborneRecord(0x484001), SimObjectState::REMOVE_REQUESTED, 55));
+    removed.planWritten = true;
+    // A folder with something in it where the flight-plan file should be: it cannot be deleted.
+    std::filesystem::create_directories(flightPlanFolder / gf_flightPlanFileName(55) / "x");
+    lf_requested(gf_airborneRecord());
+    gf_pushSimEvent({55, 0, 0, InboxKind::OBJECT_REMOVED, 0, 0});
+    lf_created(56);
+    EXPECT_THROW(gf_drainSimEvents(), std::filesystem::filesystem_error);
+    EXPECT_EQ(g_liveAircraft[1].objectId, 0u);
+    EXPECT_NO_THROW(gf_drainSimEvents());
+    EXPECT_EQ(g_liveAircraft[1].objectId, 56u);
+    std::filesystem::remove_all(flightPlanFolder);
+}
+
 TEST_F(SimEvents, TheStaticCentreOfGravityAndTheGroundDataCorrectTheLiveAircraft)
 {
     LiveAircraft& aircraft = g_liveAircraft.emplace_back(
