@@ -3,7 +3,7 @@
 #include "engine/failed_liveries.h"
 #include "engine/identity_conflicts.h"
 #include "engine/live_limits.h"
-#include "engine/stand_entry.h"
+#include "engine/stand_claims.h"
 #include "engine/traffic_engine.h"
 #include "engine/traffic_intake.h"
 #include "foundation/clock.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The stand of a live aircraft against the other aircraft near it: whether a live aircraft may
+// The claims of live aircraft on the stands of the park airport: whether a live aircraft may
 // take a stand, and the static aircraft that make way for it.
 //
 // Threads: the main-loop thread. No park airport's stands are loaded yet, so no stand is ever

@@ -1,4 +1,4 @@
-#include "engine/stand_entry.h"
+#include "engine/stand_claims.h"
 
 bool gf_standRefusedToLive(const LiveAircraft&, const ParkPos&) { return false; }
 
