@@ -31,6 +31,12 @@ struct FlightInfo : FlightTexts {
 
     // Takes over the eight texts and couplingSearched, leaving the source's texts empty.
     void moveTexts(FlightTexts& source);
+    // The category and the movement values that follow from it: the turn rates, the largest
+    // climb per tick and the stand entry speed.
+    void applyCategory(AircraftCategory newCategory);
+    // A type from another source: the values of the type (half span, take-off and landing,
+    // pitches varied anew) and its category with applyCategory.
+    void takeType(std::string newType);
 
     // "{:3} {:4}" of airline and type.
     std::string airlineTypeText() const;
@@ -115,6 +121,11 @@ struct TrafficAircraft : FlightInfo {
     bool removeWhenCreated = false;
     // The record is to be erased at the end of the current tick.
     bool eraseMark = false;
+
+    // The simulator refused to create the object: the status line says so and the livery is
+    // never chosen again. True when so many liveries have been refused that the user should be
+    // told (the first time only).
+    bool reportCreateFailure() const;
 };
 
 // An aircraft parked at a stand of the park airport.
@@ -160,6 +171,18 @@ struct LiveAircraft : TrafficAircraft {
     void stepPose();
     // The object is removed to be created anew at the present pose: simState RECREATE.
     void recreate();
+    // The simulator reports the aircraft on the ground after a flight.
+    void landed();
+
+    // The livery (on a first creation), the first phase and pose, and the creation queued; the
+    // aircraft may be erased instead (no livery, a stand it may not take) or held (its front
+    // sample taken off).
+    void prepareCreation();
+    // Chooses liveryTitle when it is empty: the hex id's earlier choice, else a match; true when
+    // a livery is chosen.
+    bool chooseLivery();
+    // The front sample is airborne and lies on the user aircraft's track: not to be created yet.
+    bool nearUserTrack() const;
 
     PoseBlock pose; // written to the simulator every tick
     // The samples still to be flown; the front is the one the aircraft moves to.
@@ -181,6 +204,13 @@ struct LiveAircraft : TrafficAircraft {
     double segmentVs = 0.0;         // ft/min
     double segmentTas = 0.0;        // kt, negative during the push back
     double track = 0.0;             // rad, bearing of the current segment
+    double headingRate = 0.0;       // rad per tick
+    double altitudeRate = 0.0;      // ft per tick
+    int32_t rotationCounter = 0;    // ticks through rotation and initial climb
     bool approach = false;
     bool takeOffRoll = false;
+    // The stand departure and the latest report at the stand (system time, 100-ns units).
+    double standFarthestDistance = 0.0; // NM
+    int32_t standDepartureSteps = 0;
+    int64_t lastStandReportTime = 0;
 };

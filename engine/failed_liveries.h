@@ -29,6 +29,12 @@ extern FailedTitles g_failedTitles;
 // "{type} {airline}" of each refused creation, the newest first.
 extern std::list<std::string> g_failedTypeAirlines;
 
+// Refused titles from which the user is told that too many liveries could not be created.
+inline constexpr std::size_t tooManyFailedTitles = 20;
+
 // Two blanks and each text of g_failedTypeAirlines, after the list itself has been sorted and
 // its repeats dropped.
 std::vector<std::string> gf_failedLiveries();
+
+// Logs error 81 and raises it as a user error: too many liveries could not be created.
+[[noreturn]] void gf_raiseTooManyFailedLiveries();

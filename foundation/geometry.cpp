@@ -25,6 +25,18 @@ double gf_distanceNm(const GeoPosition& a, const GeoPosition& b)
     return std::asin(std::sqrt(h)) * earthDiameterNm;
 }
 
+double gf_initialBearing(const GeoPosition& from, const GeoPosition& to)
+{
+    const double latFrom = from.lat * radiansPerDegree;
+    const double latTo = to.lat * radiansPerDegree;
+    const double lonDelta = (to.lon - from.lon) * radiansPerDegree;
+    const double bearing =
+        std::atan2(std::sin(lonDelta) * std::cos(latTo),
+                   std::cos(latFrom) * std::sin(latTo) -
+                       std::sin(latFrom) * std::cos(latTo) * std::cos(lonDelta));
+    return bearing < 0 ? bearing + twoPi : bearing;
+}
+
 bool gf_curvePoint(const CurveSegment& curve, GeoPosition& position, double& heading, double t)
 {
     if (std::isnan(curve.controlEast) || std::isnan(curve.controlNorth))

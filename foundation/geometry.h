@@ -30,6 +30,9 @@ struct CurveSegment {
 // not depend on the order of the points.
 double gf_distanceNm(const GeoPosition& a, const GeoPosition& b);
 
+// The initial great-circle bearing from one point to another, 0..2pi clockwise from true north.
+double gf_initialBearing(const GeoPosition& from, const GeoPosition& to);
+
 // The position (degrees) and the compass heading of the tangent (0..2pi, 0 = north) at parameter
 // t. False, leaving both untouched, when no curve is set, t lies outside the curve's span, the span
 // is empty or the curve's point is not a number.

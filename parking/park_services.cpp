@@ -41,3 +41,31 @@ void gf_createNextStaticAircraft() {}
 
 // No park airport list exists yet to store the stand in.
 void gf_serveUserStandRequest() { userStandRequested = false; }
+
+double gf_firstParkAirportDistanceNm(const GeoPosition&) { return 10000.0; }
+
+bool gf_parkStandsWithin(const GeoPosition&, double) { return false; }
+
+ParkPos* gf_findArrivalStand(const GeoPosition&, const LiveAircraft&, double, bool)
+{
+    return nullptr;
+}
+
+std::string gf_nearestStand(const GeoPosition&) { return {}; }
+
+void gf_markCargoStand(const LiveAircraft&) {}
+
+bool gf_addRealOption(int32_t, const LiveAircraft&, bool, const WeekSlot&, bool) { return false; }
+
+void gf_noteLearning(const WeekSlot&, uint32_t, bool) {}
+
+void gf_checkMaxPark(bool) {}
+
+void gf_dropPlannedAtStand(int32_t) {}
+
+std::string gf_standIdText(int32_t standNumber)
+{
+    return standNumber == 0 ? "sid==0?" : "unknown";
+}
+
+void gf_searchForCoupledCsAroundThisTime(const WeekSlot&, LiveAircraft&) {}

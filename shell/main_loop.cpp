@@ -3,12 +3,16 @@
 #include "engine/ai_commands.h"
 #include "engine/aircraft_removal.h"
 #include "engine/auto_range.h"
+#include "engine/identity_conflicts.h"
+#include "engine/live_limits.h"
+#include "engine/object_id_display.h"
 #include "engine/traffic_engine.h"
 #include "feed/feed_lamps.h"
 #include "feed/realtraffic_link.h"
 #include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "foundation/clock.h"
+#include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/reader_error.h"
 #include "foundation/run_control.h"
@@ -26,6 +30,7 @@
 #include "simlink/sim_client.h"
 #include "simlink/sim_outbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -80,7 +85,11 @@ void lf_flightNotRunning()
         gf_clearPositionLists();
         gf_log(fmt::format("{} Flight not running", gf_utcClockText()));
     }
-    gf_drainSimEvents();
+    try {
+        gf_drainSimEvents();
+    } catch (const vtm::UserErrorException&) {
+        gf_reportException("mainLoop");
+    }
     --pausePassCountdown;
     if (pausePassCountdown % passesPerPauseSecond == 0) {
         lf_handleReread();
@@ -93,8 +102,38 @@ void lf_flightNotRunning()
     }
 }
 
+// One new live aircraft a second: its coupled callsigns are searched once, and a static
+// aircraft that stands for it leaves. An entry whose aircraft has left the live list is dropped:
+// it was in the list when its entry was made, so it will not come back, and it would hold up
+// the entries behind it.
+void lf_checkNewLiveAircraft()
+{
+    if (g_newLiveCheckList.empty() || g_liveAircraft.empty())
+        return;
+    const uint32_t hexid = g_newLiveCheckList.front();
+    g_newLiveCheckList.pop_front();
+    const auto found = std::ranges::find(g_liveAircraft, hexid, &LiveAircraft::hexid);
+    if (found == g_liveAircraft.end())
+        return;
+    if (!found->couplingSearched) {
+        gf_searchForCoupledCsAroundThisTime(currentSlot.load(), *found);
+        found->couplingSearched = true;
+    }
+    if (found->callsign.empty())
+        return;
+    const NewLiveContext context{*found, found->callsign.substr(0, found->callsign.size() - 1),
+                                 found->onGround};
+    const auto twin = std::ranges::find_if(g_staticAircraft, [&context](const StaticAircraft& s) {
+        return gf_isStaticTwinOfLive(context, s);
+    });
+    if (twin != g_staticAircraft.end())
+        gf_removeAircraft(*twin);
+}
+
 void lf_serveWindowRequests()
 {
+    if (objectIdChanged.exchange(false))
+        gf_showObjectIdOfCallsign();
     // Flush static: the static aircraft go, and the initial load alone holds for this process
     // (shown, not stored).
     if (flushStaticRequested.exchange(false)) {
@@ -108,10 +147,8 @@ void lf_serveWindowRequests()
         gf_setParkedNavLights();
     if (autoRangeRequested.exchange(false))
         gf_updateAutoRange();
-    // These ask for the object-id answer, the live limit and the park airport list, which are
-    // not modelled yet: there is nothing for them to change, so they are served at once.
-    for (auto* request : {&objectIdChanged, &maxLiveTrimRequested})
-        *request = false;
+    if (maxLiveTrimRequested.exchange(false))
+        gf_trimToMaxLive();
     gf_takeDestinationRequest();
     if (blockChanged.exchange(false))
         gf_removeLiveWithCallsign(BLOCK_CALLSIGN.get());
@@ -128,6 +165,7 @@ void lf_secondTick()
     lf_refreshCounters();
     currentSlot = gf_nowSlot();
     ++secondCounter;
+    lf_checkNewLiveAircraft();
     lf_serveWindowRequests();
 }
 
@@ -204,6 +242,8 @@ void lf_scheduledTasks()
         gf_parkAirportTick(false);
     if (tasks.feedLamps)
         gf_updateFeedLamps();
+    if (tasks.callsignFile && CALLSIGN_OBJECTIDS.current && MSFS_2020.current)
+        gf_writeCallsign2ObjectId();
 }
 
 void lf_mainLoopStep()
