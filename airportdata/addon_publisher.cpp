@@ -43,7 +43,8 @@ fs::path lf_findManifestInFolder(const fs::path& folder)
 {
     std::error_code error;
     const fs::file_status status = fs::status(folder, error);
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
         throw fs::filesystem_error("status", folder, error);
     if (!fs::is_directory(status))
         return {};
@@ -116,9 +117,9 @@ void lf_publisherFromManifest(const ManifestInfo& manifest, const std::string& b
     info.title = manifest.title;
     if (!manifest.manufacturer.empty()) {
         if (std::string found = gf_findPublisher(manifest.manufacturer); found != "unknown") {
-            gf_addScanLogLine(fmt::format(
-                "from manifest.json: manufacturer \"{}\" => publisher \"{}\"", manifest.manufacturer,
-                found));
+            gf_addScanLogLine(
+                fmt::format("from manifest.json: manufacturer \"{}\" => publisher \"{}\"",
+                            manifest.manufacturer, found));
             info.publisher = std::move(found);
             return;
         }

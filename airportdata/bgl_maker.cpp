@@ -105,8 +105,8 @@ void lf_readTextLine(std::istringstream& fields, const std::string& kind,
         double altitude = 0;
         if (!(fields >> code >> altitude))
             throw std::invalid_argument("airport needs ICAO ALTITUDE_METRES");
-        airports.push_back({gf_encodeIdent(code), static_cast<int32_t>(std::lround(altitude * 1000)),
-                            {}, {}});
+        const auto millimetres = static_cast<int32_t>(std::lround(altitude * 1000));
+        airports.push_back({gf_encodeIdent(code), millimetres, {}, {}});
         return;
     }
     if (airports.empty())
@@ -255,7 +255,8 @@ void gf_makeBglFile(const fs::path& description, const fs::path& file)
     if (file.has_parent_path())
         fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out)
         throw std::runtime_error("cannot write " + file.string());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,8 @@ constexpr int32_t highestAltitudeFeet = 10000;
 
 constexpr float smallestRadiusMetres = 1.0F; // this and below: no stand
 constexpr float largestRadiusMetres = 200.0F; // this and above: no stand
+// Far more than any airport has; a file with more holds no airport the scan can use.
+constexpr std::size_t maxHelipadsPerAirport = 4096;
 constexpr std::array<std::string_view, 6> duplicateLetters{"a", "b", "c", "d", "e", "f"};
 
 // A record's id and size, and the bytes it covers inside its parent.
@@ -52,7 +55,10 @@ RecordHeader lf_recordHeader(const BglBytes& parent, std::size_t position)
 }
 
 // The step to the next record: the size in whole words; 0 ends a walk.
-std::size_t lf_recordStep(int32_t size) { return size < 4 ? 0 : static_cast<std::size_t>(size / 4) * 4; }
+std::size_t lf_recordStep(int32_t size)
+{
+    return size < 4 ? 0 : static_cast<std::size_t>(size / 4) * 4;
+}
 
 BglBytes lf_recordBytes(const BglBytes& parent, std::size_t position, int32_t size)
 {
@@ -80,7 +86,7 @@ private:
     const std::string& airportName_;
     const std::string& bglPath_;
     std::vector<ParkPos>& stands_;
-    std::vector<std::pair<double, double>> helipadPositions_;
+    std::set<std::pair<double, double>> helipadPositions_;
     std::unordered_set<std::string> usedNames_;
     int32_t helipadCounter_ = 1;
     bool collision_ = false;
@@ -95,9 +101,13 @@ void StandReading::helipad(const BglBytes& record)
         gf_addScanLogLine("lat/lon helipad incorrect (skipped): " + position);
         return;
     }
-    if (std::ranges::find(helipadPositions_, std::pair{latitude, longitude}) !=
-        helipadPositions_.end()) {
+    if (helipadPositions_.contains({latitude, longitude})) {
         gf_addScanLogLine("double helipad " + airportName_ + " (skipped) " + position);
+        return;
+    }
+    if (helipadPositions_.size() >= maxHelipadsPerAirport) {
+        gf_addScanLogLine("===> more than " + std::to_string(maxHelipadsPerAirport) +
+                          " helipads, skipped: " + position);
         return;
     }
     const float size = record.f32(28);
@@ -105,7 +115,7 @@ void StandReading::helipad(const BglBytes& record)
         gf_addScanLogLine(fmt::format("helipad size {} incorrect (skipped): {}", size, position));
         return;
     }
-    helipadPositions_.emplace_back(latitude, longitude);
+    helipadPositions_.emplace(latitude, longitude);
     stands_.emplace_back(fmt::format("helipad{}", helipadCounter_), std::vector<ParkOption>{},
                          StandPosition{latitude, longitude, 0.0}, size / 2.0, false, false, true);
     ++helipadCounter_;
@@ -305,7 +315,8 @@ uint16_t BglBytes::u16(std::size_t offset) const
 uint32_t BglBytes::u32(std::size_t offset) const
 {
     check(offset, 4);
-    return static_cast<uint32_t>(bytes_[offset]) | (static_cast<uint32_t>(bytes_[offset + 1]) << 8) |
+    return static_cast<uint32_t>(bytes_[offset]) |
+           (static_cast<uint32_t>(bytes_[offset + 1]) << 8) |
            (static_cast<uint32_t>(bytes_[offset + 2]) << 16) |
            (static_cast<uint32_t>(bytes_[offset + 3]) << 24);
 }

@@ -163,7 +163,8 @@ TEST_F(AddonScan, LinksAndGeneratedFilesByPublisherAndFamily)
     } cases[] = {
         {"publisher's archive, more stands", true, "mysims-egll", "EGLL", 15,
          paths::myThirdparty / "EGLL.txt", "archive/thirdparty/My%20Sims/EGLL.xml",
-         paths::myThirdparty / "EGLL.xml", "===> EGLL has 15 parkpos while archived one has 12", true},
+         paths::myThirdparty / "EGLL.xml", "===> EGLL has 15 parkpos while archived one has 12",
+         true},
         {"publisher's archive, as many stands", true, "mysims-egll", "EGLL", 12,
          paths::myThirdparty / "EGLL.txt", "archive/thirdparty/My%20Sims/EGLL.xml", "",
          "thirdparty airport EGLL linked to archive/thirdparty/My%20Sims/EGLL.xml", false},

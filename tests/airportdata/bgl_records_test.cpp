@@ -168,6 +168,23 @@ TEST_F(BglReading, AnEighthStandOfOneNameIsPassedOver)
     EXPECT_TRUE(lf_stand(walk.airports[0], "g4f"));
 }
 
+TEST_F(BglReading, HelipadsAndScanLogLinesAreBounded)
+{
+    std::vector<BglRecordBytes> helipads;
+    for (int32_t index = 0; index < 4097; ++index)
+        helipads.push_back(gf_bglHelipadRecord(fixtureLatitude + index * 1e-5, 0.5, 10.0F));
+    const Walk walk = lf_walk(bglFile({airportRecord("EGLL", helipads)}));
+    ASSERT_EQ(walk.airports.size(), 1u);
+    EXPECT_EQ(walk.airports[0].helipads, 4096);
+    EXPECT_EQ(lf_scanLogCount("===> more than 4096 helipads, skipped: "), 1);
+
+    for (std::size_t index = 0; index < maxScanLogLines + 5; ++index)
+        gf_addScanLogLine("line");
+    const std::vector<std::string> lines = gf_scanLogLines();
+    EXPECT_EQ(lines.size(), maxScanLogLines + 1);
+    EXPECT_EQ(lines.back(), "===> further scan log lines left out");
+}
+
 TEST_F(BglReading, NotRecognisedRecordEndsTheFileOnlyWhenHandled)
 {
     const std::vector<uint8_t> file = bglFile({airportRecord("EGLL", {}),
