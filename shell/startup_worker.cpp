@@ -110,9 +110,9 @@ void lf_scanAirportsAtStartUp()
     std::vector<std::string> extraFolders;
     extraFolders.reserve(10);
     gf_readAirportNames();
+    // The scan replaces its own files in my_thirdparty; the user's stay.
     if (MSFS_2020.current)
         gf_removeFilesInFolder(paths::mySimaddon);
-    gf_removeFilesInFolder(paths::myThirdparty);
     if (!gf_scanAddonAirports(extraFolders))
         gf_showStatus("Warning: Scan has not found any add-on airports", true);
     lf_switchScanOff(SCAN_AIRPORTS);
