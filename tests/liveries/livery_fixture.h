@@ -1,8 +1,10 @@
 #pragma once
-// A small world for the livery tests: temporary program folders with an open log, a database
-// that knows the categories and similar groups of the types used, RANDOM off, and the livery
-// catalogue built from a readable livery list as the start-up builds it.
+// A small world for the livery tests: temporary program folders with an open log and an empty
+// stand-in of the download server, a database that knows the categories and similar groups of
+// the types used, RANDOM off, and the livery catalogue built from a readable livery list as the
+// start-up builds it.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ protected:
     {
         std::filesystem::create_directories(paths::output);
         std::filesystem::create_directories(paths::appDataFolder());
+        // The download server's stand-in, empty: a download fails at once, without network.
+        std::filesystem::create_directories("server/downloads");
+        unsetenv("MORVANE_DOWNLOAD_BASE");
         dbase = Dbase{};
         dbase.large = {"A320", "B738"};
         dbase.heavy = {"B744", "B77L", "B77W"};
@@ -51,6 +56,20 @@ protected:
     {
         gf_closeLog();
         RANDOM.current = true;
+    }
+
+    // What the liveries scan asks of the database besides the categories: the valid types and
+    // their fixes, the airlines, the codes of private aircraft and a few registrations.
+    static void fillScanDatabase()
+    {
+        dbase.aircrafts = {"A20N", "A320", "B38M", "B738", "B744", "B77W", "C172", "C56X", "EC35"};
+        dbase.fixes = {{"B7M8", "B38M"}};
+        dbase.ICAO_airlines = {"DLH", "KLM", "MPH", "NJE", "PVT", "TRA", "ZZZ"};
+        dbase.PVT_fixes = {"PRV"};
+        dbase.dbase = {{"PH-BXA", {"KLM", "B738", "", false}},
+                       {"PH-BXB", {"KLM", "B738", "TRA", false}},
+                       {"PH-MPS", {"MPH", "B744", "MPH", true}},
+                       {"PH-BQA", {"KLM", "B77W", "KLM", false}}};
     }
 
     // Builds the catalogue from the list (in its order, not sorted).
