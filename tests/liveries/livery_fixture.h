@@ -8,18 +8,24 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "engine/failed_liveries.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/text_utils.h"
 #include "liveries/catalogue_build.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/saved_scan_maker.h"
 #include "liveries/scan_state.h"
+#include "refdata/code_scrambling.h"
 #include "refdata/dbase.h"
 #include "settings/settings_keys.h"
+#include "startup/zip_archive.h"
 #include "tests/support/test_support.h"
 
 namespace livery_testing {
@@ -70,6 +76,24 @@ protected:
                        {"PH-BXB", {"KLM", "B738", "TRA", false}},
                        {"PH-MPS", {"MPH", "B744", "MPH", true}},
                        {"PH-BQA", {"KLM", "B77W", "KLM", false}}};
+    }
+
+    // Puts AIG-regcodes.zip on the download server's stand-in: one livery element per
+    // "title;registrations;special" entry, the registrations stored as the server stores them.
+    static void serveAigRegcodes(const std::vector<std::string>& liveries)
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<AIG-regcodes>\n";
+        for (const std::string& entry : liveries) {
+            const std::vector<std::string> fields = gf_splitSemicolon(entry);
+            std::vector<std::string> stored;
+            for (const std::string& registration : gf_splitComma(fields.at(1)))
+                stored.push_back(gf_scrambleRegcode(registration));
+            xml += fmt::format("  <livery title=\"{}\" reg=\"{}\" special=\"{}\"/>\n",
+                               fields.at(0), fmt::join(stored, ","), fields.at(2));
+        }
+        xml += "</AIG-regcodes>\n";
+        ASSERT_TRUE(gf_writeZipArchive("server/downloads/AIG-regcodes.zip",
+                                       {{"AIG-regcodes.xml", xml}}));
     }
 
     // Builds the catalogue from the list (in its order, not sorted).
