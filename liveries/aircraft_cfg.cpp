@@ -44,6 +44,16 @@ std::string lf_quotedValue(const std::string& line, const std::regex& pattern)
     return value.empty() ? value : gf_quotedText(value);
 }
 
+// True, and the output set, when the line is one of the key with a non-empty quoted text.
+bool lf_takeQuotedValue(const std::string& line, const std::regex& pattern, std::string& output)
+{
+    std::string quoted = lf_quotedValue(line, pattern);
+    if (quoted.empty())
+        return false;
+    output = std::move(quoted);
+    return true;
+}
+
 // The numbers of the file's headers; nullopt after the warning for one beyond 32 bits.
 std::optional<std::vector<int32_t>> lf_headerNumbers(const std::vector<std::string>& lines)
 {
@@ -86,11 +96,7 @@ bool gf_readTitle(const std::string& line, std::string& title)
 
 bool gf_readTexture(const std::string& line, std::string& texture)
 {
-    std::string quoted = lf_quotedValue(line, texturePattern);
-    if (quoted.empty())
-        return false;
-    texture = std::move(quoted);
-    return true;
+    return lf_takeQuotedValue(line, texturePattern, texture);
 }
 
 std::string gf_readBaseContainer(const std::string& line)
@@ -129,11 +135,7 @@ bool gf_readAirlineCodes(const std::string& line, std::string& codes)
 
 bool gf_readParkingTypes(const std::string& line, std::string& types)
 {
-    std::string quoted = lf_quotedValue(line, parkingTypesPattern);
-    if (quoted.empty())
-        return false;
-    types = std::move(quoted);
-    return true;
+    return lf_takeQuotedValue(line, parkingTypesPattern, types);
 }
 
 bool gf_hasAtcIdKey(std::string_view line) { return line.find("atc_id=") != line.npos; }
