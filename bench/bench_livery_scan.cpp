@@ -51,8 +51,8 @@ public:
             for (int k = 0; k < liveriesPerFile; ++k) {
                 const std::string& airline = airlines[(file + k) % airlines.size()];
                 aircraft.liveries.emplace_back(
-                    0, airline, type, k % 4 == 3, fmt::format("{} {} livery {} of {}", airline, type,
-                                                          k, file),
+                    0, airline, type, k % 4 == 3,
+                    fmt::format("{} {} livery {} of {}", airline, type, k, file),
                     k == 0 ? fmt::format("D-B{:04}", file) : std::string(), false);
             }
             gf_writeFakeAircraft(root_ / "fsltl-traffic-base", aircraft);

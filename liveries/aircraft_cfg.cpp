@@ -111,7 +111,8 @@ std::string gf_readBaseContainer(const std::string& line)
 
 std::string gf_readTypeDesignator(const std::string& line)
 {
-    return gf_upperAscii(lf_quotedValue(line, typeDesignatorPattern).substr(0, typeDesignatorLength));
+    return gf_upperAscii(
+        lf_quotedValue(line, typeDesignatorPattern).substr(0, typeDesignatorLength));
 }
 
 bool gf_readAtcId(const std::string& line, std::string& atcId)

@@ -34,7 +34,10 @@ constexpr std::array<std::string_view, 9> notDescendedWords{
     "airport", "lvfr", "mkstudios", "simwings", "fsdreamteam",
     "navigraph", "flytampa", "inibuilds", "_CVT_"};
 
-bool lf_contains(std::string_view text, std::string_view part) { return text.find(part) != text.npos; }
+bool lf_contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != text.npos;
+}
 
 bool lf_isDescended(const fs::directory_entry& entry, const std::string& path)
 {

@@ -82,7 +82,8 @@ std::string gf_ivaoModel(const std::filesystem::path& aircraftCfg)
 {
     const std::string path = aircraftCfg.string();
     std::smatch match;
-    if (!std::regex_match(path, match, ivaoMtlPath) && !std::regex_match(path, match, ivaoCslPath)) {
+    if (!std::regex_match(path, match, ivaoMtlPath) &&
+        !std::regex_match(path, match, ivaoCslPath)) {
         gf_addInvalidModelLine("  ", aircraftCfg);
         return {};
     }

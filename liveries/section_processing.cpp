@@ -77,7 +77,8 @@ bool lf_hasWildCard(const std::string& item, const std::string& title)
 {
     if (item.find('*') == item.npos)
         return false;
-    gf_logWarning(fmt::format("{} {} wild cards no longer supported, atc_id skipped ", title, item));
+    gf_logWarning(
+        fmt::format("{} {} wild cards no longer supported, atc_id skipped ", title, item));
     return true;
 }
 

@@ -208,7 +208,8 @@ TEST_F(AircraftCfgFile, TheModelOfAnIvaoFileIsItsFolder)
     EXPECT_THAT(scanReports.InvalidAircraftCodes.lines, IsEmpty());
     const std::string other = "x/IVAO_MTL/SimObjects/Airplanes/B738/aircraft.cfg";
     EXPECT_EQ(gf_ivaoModel(other), "");
-    EXPECT_THAT(scanReports.InvalidAircraftCodes.lines, ElementsAre(fmt::format("{:16} in {}", "  ", other)));
+    EXPECT_THAT(scanReports.InvalidAircraftCodes.lines,
+                ElementsAre(fmt::format("{:16} in {}", "  ", other)));
 }
 
 // A livery with a registration takes cargo flag, airline (its operator first) and type of the

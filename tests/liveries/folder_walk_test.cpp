@@ -99,7 +99,8 @@ TEST_F(FolderWalk, SectionsEndAtTheNextSectionHeader)
         "// before the first section", "atc_id = PH-BXB", "[fltsim.0]", "texture = KLM",
         "title = B738 KLM One", "icao_airline = KLM", "comment = \"see [notes]\"",
         "atc_id = PH-BXA", "[GENERAL]", "icao_type_designator = B738", "[fltsim.1]",
-        "texture = KLM", "title = B738 KLM Two", "icao_airline = KLM", "", "   [x]", "atc_id = PH-BXB"};
+        "texture = KLM", "title = B738 KLM Two", "icao_airline = KLM", "", "   [x]",
+        "atc_id = PH-BXB"};
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
@@ -209,7 +210,8 @@ TEST_F(FolderWalk, TrafficPackagesOfTheCommunityFolder)
     std::vector<std::string> packages{"given"};
     gf_findTrafficPackages("Community", packages);
     EXPECT_THAT(packages,
-                ElementsAre("given", "Community/aig-aitraffic-oci-beta", "Community/fsltl-traffic-base",
+                ElementsAre("given", "Community/aig-aitraffic-oci-beta",
+                            "Community/fsltl-traffic-base",
                             "Community/fsltl-traffic-base-justflight-aircraft-traffic-fleet",
                             "Community/fsltl-traffic-base-justflight-aircraft-traffic-fleet",
                             "Community/justflight-aircraft-traffic-fleet"));

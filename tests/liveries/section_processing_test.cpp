@@ -153,7 +153,8 @@ TEST_F(Sections, FaultySectionsAreReportedAndGiveNothing)
             EXPECT_THAT(scanReports.IncompleFltsimSections.lines, ElementsAre(c.report));
     }
     SUPPRESS_STUB.current = false;
-    EXPECT_THAT(liveriesOf({"title = G-STUB", "icao_airline = KLM"}), ElementsAre("KLM B738  pax 2"));
+    EXPECT_THAT(liveriesOf({"title = G-STUB", "icao_airline = KLM"}),
+                ElementsAre("KLM B738  pax 2"));
 }
 
 // Of two sections with one title the first keeps it; the other is reported once per valid code.
