@@ -1,20 +1,58 @@
 #include "parking/park_services.h"
 
+#include "airportdata/loaded_airport.h"
 #include "feed/traffic_reader.h"
+#include "foundation/window_state.h"
 #include "parking/park_airport.h"
+#include "parking/park_airport_list.h"
+#include "parking/parking_plan.h"
+#include "parking/real_learning.h"
+#include "parking/stand_lookup.h"
+#include "platform/ui/window.h"
 #include "simlink/received_data.h"
 
 #include <mutex>
 
-bool gf_readParkAirports() { return true; }
+namespace {
+
+// At most this ground speed the user aircraft stands on its stand.
+constexpr double standingKnots = 2.0;
+
+// The answer of the last refresh of the user's stand text.
+std::string lastUserStand;
+
+void lf_showUserStand(const std::string& stand)
+{
+    {
+        const std::lock_guard lock(windowState.statusMutex);
+        windowState.userStandText = stand;
+    }
+    ui::gf_invalidate(window_bands::statusPanel);
+}
+
+void lf_updateUserStand()
+{
+    if (!groundInfoReceived.load() || gf_userAircraft().groundVelocity > standingKnots)
+        return;
+    const UserAircraftState latest = gf_latestUserState();
+    const std::string stand = gf_nearestStand({latest.latitude, latest.longitude});
+    if (stand.empty() || g_parkAirports.empty())
+        return;
+    ParkAirportEntry& front = g_parkAirports.front();
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        if (front.icao != currentParkAirport.icao)
+            return;
+    }
+    if (front.reservedStand == stand)
+        return;
+    front.reservedStand = stand;
+    gf_writeParkAirports();
+}
+
+} // namespace
 
 void gf_parkAirportTick(bool) {}
-
-bool gf_checkParkAirports(bool, std::string& message)
-{
-    message = "park airports and stands are okay";
-    return true;
-}
 
 void gf_removeAllParked() { gf_leaveParkAirport(); }
 
@@ -27,17 +65,50 @@ void gf_leaveParkAirport()
     }
     parkingActive = false;
     trafficReader.groundElevation.clear();
+    g_parkAirports.clear();
+    g_parkingPlan.clear();
+    g_learnedHexids.clear();
+    g_learnedUpdates = 0;
+    g_parkStands.clear();
+    g_parkAirportInfo = {"", "", -1};
+    gf_forgetNearestStand();
+    lastUserStand.clear();
 }
 
-int32_t gf_liveParkedCount(bool) { return 0; }
+void gf_clearLiveOccupied(int32_t standNumber)
+{
+    if (ParkPos* stand = gf_findStandByNumber(standNumber))
+        stand->liveOccupied = false;
+}
 
-int32_t gf_staticParkedCount(bool) { return 0; }
+int32_t gf_reservedStandNumber()
+{
+    std::string reserved;
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        reserved = g_reservedStand;
+    }
+    if (reserved.empty())
+        return 0;
+    const ParkPos* stand = gf_findStandByName(reserved);
+    return stand ? stand->number : 0;
+}
 
-void gf_clearLiveOccupied(int32_t) {}
-
-int32_t gf_reservedStandNumber() { return 0; }
-
+// The static creation is not built yet; the plan stays empty.
 void gf_createNextStaticAircraft() {}
 
-// No park airport list exists yet to store the stand in.
-void gf_serveUserStandRequest() { userStandRequested = false; }
+void gf_refreshUserStandText(const GeoPosition& position)
+{
+    const std::string stand = gf_nearestStand(position);
+    if (stand != lastUserStand)
+        lf_showUserStand(stand);
+    lastUserStand = stand;
+}
+
+std::string gf_userStand() { return lastUserStand; }
+
+void gf_serveUserStandRequest()
+{
+    if (userStandRequested.exchange(false))
+        lf_updateUserStand();
+}

@@ -17,7 +17,9 @@
 #include "foundation/window_state.h"
 #include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
+#include "parking/park_airport_list.h"
 #include "parking/park_services.h"
+#include "parking/parking_statistics.h"
 #include "platform/ui/window.h"
 #include "settings/settings_keys.h"
 #include "shell/second_schedule.h"
@@ -110,11 +112,13 @@ void lf_serveWindowRequests()
         gf_setParkedNavLights();
     if (autoRangeRequested.exchange(false))
         gf_updateAutoRange();
-    // These ask for the object-id answer, the live limit and the park airport list, which are
-    // not modelled yet: there is nothing for them to change, so they are served at once.
+    // These ask for the object-id answer and the live limit, which are not modelled yet: there
+    // is nothing for them to change, so they are served at once.
     for (auto* request : {&objectIdChanged, &maxLiveTrimRequested})
         *request = false;
-    gf_takeDestinationRequest();
+    if (const auto destination = gf_takeDestinationRequest())
+        gf_setDestinationAirport(destination->code,
+                                 {destination->latitude, destination->longitude});
     if (blockChanged.exchange(false))
         gf_removeLiveWithCallsign(BLOCK_CALLSIGN.get());
 }
@@ -139,6 +143,7 @@ void lf_staticRenewalPass()
         return;
     if (!renewalInProgress) {
         renewalInProgress = true;
+        gf_lockParkingControls();
         {
             const std::lock_guard lock(g_trafficMutex);
             trafficReader.callsignsSeen.clear();
@@ -204,6 +209,8 @@ void lf_scheduledTasks()
     }
     if (tasks.parkAirportTick)
         gf_parkAirportTick(false);
+    if (tasks.staticCopies)
+        gf_removeStaticCopies();
     if (tasks.feedLamps)
         gf_updateFeedLamps();
 }
