@@ -4,6 +4,7 @@
 #include "feed/traffic_reader.h"
 #include "foundation/window_state.h"
 #include "parking/park_airport.h"
+#include "parking/park_airport_choice.h"
 #include "parking/park_airport_list.h"
 #include "parking/parking_plan.h"
 #include "parking/real_learning.h"
@@ -52,10 +53,6 @@ void lf_updateUserStand()
 
 } // namespace
 
-void gf_parkAirportTick(bool) {}
-
-void gf_removeAllParked() { gf_leaveParkAirport(); }
-
 void gf_leaveParkAirport()
 {
     {
@@ -65,6 +62,7 @@ void gf_leaveParkAirport()
     }
     parkingActive = false;
     trafficReader.groundElevation.clear();
+    gf_resetParkAirportChoice();
     g_parkAirports.clear();
     g_parkingPlan.clear();
     g_learnedHexids.clear();

@@ -12,11 +12,6 @@
 
 #include "foundation/geometry.h"
 
-// The park-airport step: with announce the start of a calculation is shown. No park airport is
-// chosen yet.
-void gf_parkAirportTick(bool announce);
-// Removes every parked aircraft and leaves the park airport (the exit worker).
-void gf_removeAllParked();
 // The traffic reset's part: the park airport left (code emptied, position and elevation 0,
 // parking inactive, the ground elevation of the traffic filter unknown, no reserved stand), and
 // the park airport list, the loaded stands, the plan, the learned aircraft and updates and the

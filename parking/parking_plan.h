@@ -3,10 +3,11 @@
 // from the learned occupancy after the airport was loaded. The static creation turns its entries
 // into static aircraft, the last entry first.
 //
-// The calculation itself is not built yet: it plans nothing, so the plan stays empty and no
-// static aircraft is parked.
+// The calculation itself is not built yet: it takes the callsigns heard live and plans nothing,
+// so the plan stays empty and no static aircraft is parked.
 //
-// Threads: main-loop thread only.
+// Threads: main-loop thread only; the traffic reader's set is taken under g_trafficMutex, which
+// the reader holds while it adds a callsign.
 
 #include <cstdint>
 #include <set>
@@ -29,3 +30,10 @@ extern std::vector<ParkingPlanEntry> g_parkingPlan;
 // The callsigns heard live during the collection before the calculation; the stand search plans
 // no entry of theirs.
 extern std::set<std::string, std::less<>> g_seenCallsigns;
+
+// The calculation after a successful load of the park airport.
+void gf_calculateParking();
+// The collection of the callsigns heard live switched off, and what it collected taken over as
+// g_seenCallsigns (the traffic reader's set emptied).
+void gf_takeSeenCallsigns();
+

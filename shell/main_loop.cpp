@@ -17,6 +17,7 @@
 #include "foundation/window_state.h"
 #include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
+#include "parking/park_airport_choice.h"
 #include "parking/park_airport_list.h"
 #include "parking/park_services.h"
 #include "parking/parking_statistics.h"
