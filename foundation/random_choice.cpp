@@ -13,6 +13,14 @@ std::mt19937& lf_generator()
     return generator;
 }
 
+template <class Element>
+void lf_shuffleIfRandom(std::vector<Element>& list)
+{
+    if (!gf_randomEnabled() || list.size() < 2)
+        return;
+    std::shuffle(list.begin(), list.end(), lf_generator());
+}
+
 } // namespace
 
 bool gf_randomEnabled() { return RANDOM.current.load(std::memory_order_relaxed); }
@@ -24,12 +32,9 @@ int64_t gf_randomIndex(int64_t count)
     return static_cast<int64_t>(lf_generator()()) % count;
 }
 
-void gf_shuffleIfRandom(std::vector<std::string>& list)
-{
-    if (!gf_randomEnabled() || list.size() < 2)
-        return;
-    std::shuffle(list.begin(), list.end(), lf_generator());
-}
+void gf_shuffleIfRandom(std::vector<std::string>& list) { lf_shuffleIfRandom(list); }
+
+void gf_shuffleIfRandom(std::vector<int32_t>& list) { lf_shuffleIfRandom(list); }
 
 double gf_randomJitter(double value, double percent)
 {

@@ -4,10 +4,12 @@
 // into static aircraft, the last entry first.
 //
 // The calculation itself is not built yet: it takes the callsigns heard live and plans nothing,
-// so the plan stays empty and no static aircraft is parked.
+// so the plan stays empty and no static aircraft is parked. The wanted number of parked aircraft
+// is built.
 //
 // Threads: main-loop thread only; the traffic reader's set is taken under g_trafficMutex, which
-// the reader holds while it adds a callsign.
+// the reader holds while it adds a callsign. The wanted number and its percentage are shown through
+// windowState (maxPark, maxParkPercentage), painted by the window thread.
 
 #include <cstdint>
 #include <set>
@@ -37,3 +39,8 @@ void gf_calculateParking();
 // g_seenCallsigns (the traffic reader's set emptied).
 void gf_takeSeenCallsigns();
 
+// How many aircraft (live and static) the park airport should hold: CUSTOM_PARKING_PERCENTAGE
+// (when set) or parking_percentage of its stands, at least one for an airport of up to three
+// stands below 50 %, at most CUSTOM_MAX_PARK (when set). Shown in the window with the percentage
+// it makes of the stands.
+int32_t gf_wantedParked();
