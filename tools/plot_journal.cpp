@@ -219,10 +219,15 @@ void lf_drawMoving(plot::SvgCanvas& canvas, const std::vector<const JournalObjec
         canvas.polyline(path, colour, 2.2, 0.9);
         canvas.arrowsAlong(path, colour, 90.0);
         const plot::Pixel start = canvas.project(path.front());
-        if (canvas.onMap(start)) {
+        if (canvas.onMap(start))
             canvas.circle(start, 4.0, colour, "white", 1.8);
-            canvas.text({start.x + 6.0, start.y - 6.0}, objects[i]->tail, 11.0, colour, "start",
-                        true);
+        // The label where the path comes into view: its start when that is on the map.
+        const auto shown = std::ranges::find_if(path, [&](const GeoPosition& position) {
+            return canvas.onMap(canvas.project(position));
+        });
+        if (shown != path.end()) {
+            const plot::Pixel at = canvas.project(*shown);
+            canvas.text({at.x + 6.0, at.y - 6.0}, objects[i]->tail, 11.0, colour, "start", true);
         }
         const plot::Pixel end = canvas.project(path.back());
         if (canvas.onMap(end)) {

@@ -323,6 +323,9 @@ private:
         emit(route);
         if (!leg.stand.empty())
             snapTo(stand(leg.stand), leg.stand);
+        else
+            event(time_,
+                  leg.runway.empty() ? "stops at " + destination : "lined up on " + destination);
     }
 
     // The last state exactly on the stand, as the airport file has it.
