@@ -3,7 +3,7 @@ morvane_packages=(
   cmake ninja-build g++ pkg-config
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libzip-dev libfmt-dev libfltk1.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps x11-utils imagemagick python3
+  xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin python3
 )
 
 gf_install_packages() {

@@ -1,12 +1,13 @@
 // traffic_replay: sends the lines of a text file as UDP datagrams to 127.0.0.1, one line per
 // datagram, for the tests and the demo.
 //
-//   traffic_replay [--port N] [--fast] FILE
+//   traffic_replay [--port N] [--fast] [--interval SECONDS] FILE
 //
 // Lines are sent at the pace of their timestamps (field 14 of a traffic line), measured from the
 // first line that carries one; a line without a readable timestamp (a weather text, say) goes
-// out right after the line before it. --fast sends every line at once. The port is 49005, the
-// traffic port, unless --port names another. Empty lines are skipped.
+// out right after the line before it, or the interval after it (a weather stream: --port 49004
+// --interval 5). --fast sends every line at once. The port is 49005, the traffic port, unless
+// --port names another. Empty lines are skipped.
 
 #include <charconv>
 #include <chrono>
@@ -32,6 +33,7 @@ constexpr std::size_t timestampField = 14;
 struct Options {
     uint16_t port = trafficPort;
     bool fast = false;
+    double interval = 0.0; // seconds before a line without a timestamp
     std::string file;
 };
 
@@ -46,6 +48,12 @@ std::optional<Options> lf_options(int argc, char** argv)
             const std::string_view text = argv[++i];
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), options.port);
             if (error != std::errc() || end != text.data() + text.size() || options.port == 0)
+                return std::nullopt;
+        } else if (argument == "--interval" && i + 1 < argc) {
+            const std::string_view text = argv[++i];
+            const char* last = text.data() + text.size();
+            const auto [end, error] = std::from_chars(text.data(), last, options.interval);
+            if (error != std::errc() || end != last || !(options.interval >= 0.0))
                 return std::nullopt;
         } else if (options.file.empty() && !argument.starts_with("--")) {
             options.file = argument;
@@ -72,7 +80,7 @@ int main(int argc, char** argv)
 {
     const auto options = lf_options(argc, argv);
     if (!options) {
-        std::cerr << "usage: traffic_replay [--port N] [--fast] FILE\n";
+        std::cerr << "usage: traffic_replay [--port N] [--fast] [--interval SECONDS] FILE\n";
         return 2;
     }
     std::ifstream input(options->file, std::ios::binary);
@@ -87,7 +95,11 @@ int main(int argc, char** argv)
     }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    const auto seconds = [](double value) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
+    };
     std::optional<double> firstTimestamp;
+    std::optional<Clock::time_point> lastSent;
     std::vector<std::string_view> fields;
     int sent = 0;
     for (std::string line; std::getline(input, line);) {
@@ -95,17 +107,19 @@ int main(int argc, char** argv)
             line.pop_back();
         if (line.empty())
             continue;
-        if (const auto timestamp = lf_timestamp(line, fields); timestamp && !options->fast) {
+        const auto timestamp = lf_timestamp(line, fields);
+        if (timestamp && !options->fast) {
             if (!firstTimestamp)
                 firstTimestamp = timestamp;
-            std::this_thread::sleep_until(
-                start + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(*timestamp - *firstTimestamp)));
+            std::this_thread::sleep_until(start + seconds(*timestamp - *firstTimestamp));
+        } else if (!timestamp && !options->fast && lastSent) {
+            std::this_thread::sleep_until(*lastSent + seconds(options->interval));
         }
         if (const int error = socket.sendTo(net::loopbackAddress, options->port, line); error != 0) {
             std::cerr << "traffic_replay: " << gf_winsockErrorText(error) << "\n";
             return 1;
         }
+        lastSent = Clock::now();
         ++sent;
     }
     std::cout << "traffic_replay: " << sent << " datagrams sent to 127.0.0.1:" << options->port << "\n";

@@ -70,4 +70,17 @@ TEST(TrafficReplay, SendsLinesAtThePaceOfTheirTimestamps)
     EXPECT_LT(fast.seconds, 0.6);
 }
 
+TEST(TrafficReplay, SpacesLinesWithoutTimestampsByTheInterval)
+{
+    const std::string weather = R"({"QNH": 1016})";
+    const std::string content = weather + "\n" + weather + "\n" + weather + "\n";
+
+    const Replay paced = lf_replay(content, "--interval 0.3");
+    EXPECT_EQ(paced.datagrams, (std::vector<std::string>(3, weather)));
+    EXPECT_GE(paced.seconds, 0.6);
+
+    EXPECT_LT(lf_replay(content, "").seconds, 0.6);
+    EXPECT_LT(lf_replay(content, "--interval 0.3 --fast").seconds, 0.6);
+}
+
 } // namespace
