@@ -4,6 +4,7 @@
 #include "parking/park_airport.h"
 #include "simlink/received_data.h"
 
+#include <algorithm>
 #include <mutex>
 
 bool gf_readParkAirports() { return true; }
@@ -38,6 +39,24 @@ void gf_clearLiveOccupied(int32_t) {}
 int32_t gf_reservedStandNumber() { return 0; }
 
 void gf_createNextStaticAircraft() {}
+
+std::vector<ParkPos> g_parkStands;
+
+const ParkPos* gf_findLoadedStand(int32_t standNumber)
+{
+    const auto found = std::ranges::find(g_parkStands, standNumber, &ParkPos::number);
+    return found == g_parkStands.end() ? nullptr : &*found;
+}
+
+std::string gf_standIdText(int32_t standNumber)
+{
+    if (standNumber == 0)
+        return "sid==0?";
+    const ParkPos* stand = gf_findLoadedStand(standNumber);
+    return stand == nullptr ? "unknown" : stand->id;
+}
+
+void gf_learnSoftOption(LiveAircraft&, bool) {}
 
 // No park airport list exists yet to store the stand in.
 void gf_serveUserStandRequest() { userStandRequested = false; }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "airportdata/park_pos.h"
 
 // Rebuilds the park airport list; false when the airport directory lacks a listed airport.
 bool gf_readParkAirports();
@@ -33,3 +36,14 @@ void gf_createNextStaticAircraft();
 // Stores the user's stand in the park airport list when the simulator thread asked for it
 // (main-loop thread, and the exit worker once the simulator thread has ended).
 void gf_serveUserStandRequest();
+// The stands of the park airport in use, numbered 1..N in this order; empty while none is loaded
+// (the airport file's reading fills it). The main-loop thread's.
+extern std::vector<ParkPos> g_parkStands;
+// The loaded stand with this number; null when no loaded stand has it.
+const ParkPos* gf_findLoadedStand(int32_t standNumber);
+// The stand's id as log lines name it: "sid==0?" for 0, "unknown" when no loaded stand has it.
+std::string gf_standIdText(int32_t standNumber);
+// Offers a live aircraft whose data ends or whose take-off roll starts to the soft learning of
+// the park airport's stands (force: also when it was not seen landing). Nothing is learned while
+// no stands are loaded.
+void gf_learnSoftOption(LiveAircraft& aircraft, bool force);

@@ -3,6 +3,7 @@
 #include "engine/ai_commands.h"
 #include "engine/aircraft_removal.h"
 #include "engine/auto_range.h"
+#include "engine/collisions.h"
 #include "engine/traffic_engine.h"
 #include "feed/feed_lamps.h"
 #include "feed/realtraffic_link.h"
@@ -131,6 +132,7 @@ void lf_secondTick()
     currentSlot = gf_nowSlot();
     ++secondCounter;
     lf_serveWindowRequests();
+    gf_avoidCollisions();
 }
 
 void lf_staticRenewalPass()
