@@ -39,8 +39,9 @@ constexpr double keptStopNm = 0.011879049676025918; // 22 m
 constexpr double takeOffRollSpeed = 43.0; // kt
 // While extrapolating in the air, a sample this far off the heading is dropped.
 constexpr double extrapolationTurnLimit = 100.0; // degrees
-// The heading turns toward its target only beyond this difference.
-constexpr double headingDeadBand = 0.5; // degrees
+// The heading turns toward its target only beyond this difference (and what rounding adds to
+// it on the way through radians).
+constexpr double headingDeadBand = 0.5 + 1e-9; // degrees
 // The flare never raises the nose above 4 degrees.
 constexpr double flarePitchLimit = -0.06981317007977318; // rad
 constexpr double flareHeightLimit = 400.0;               // ft above the ground

@@ -62,6 +62,7 @@ struct LightSet {
     uint32_t strobes = 0;
     uint32_t logo = 0;
     uint32_t cabin = 0;
+    friend bool operator==(const LightSet&, const LightSet&) = default;
 };
 
 struct SimOutbox {
