@@ -27,22 +27,46 @@ std::string lf_parkAirportIata()
     return currentParkAirport.icao.empty() ? std::string{} : currentParkAirport.iata;
 }
 
+// The half span and the take-off and landing values of the identity's type, the two pitches
+// varied at random.
+void lf_deriveTypeValues(FlightInfo& identity)
+{
+    identity.halfSpan = gf_halfWingspanNm(identity.type);
+    const AircraftCategory typeCategory = gf_aircraftCategory(identity.type);
+    identity.flareTicks = gf_categoryValue(categoryFlareTicks, typeCategory);
+    identity.touchdownTicks = gf_categoryValue(categoryTouchdownTicks, typeCategory);
+    identity.rotationTicks = gf_categoryValue(categoryRotationTicks, typeCategory);
+    identity.climbPitchTicks = gf_categoryValue(categoryClimbPitchTicks, typeCategory);
+    identity.rotationPitch =
+        gf_randomJitter(gf_categoryValue(categoryRotationPitch, typeCategory), 2.5) *
+        radiansPerDegree;
+    identity.climbPitch =
+        gf_randomJitter(gf_categoryValue(categoryClimbPitch, typeCategory), 5.0) *
+        radiansPerDegree;
+}
+
 } // namespace
 
 FlightInfo::FlightInfo(TrafficRecord& record)
 {
     moveTexts(record);
-    halfSpan = gf_halfWingspanNm(type);
-    const AircraftCategory typeCategory = gf_aircraftCategory(type);
-    flareTicks = gf_categoryValue(categoryFlareTicks, typeCategory);
-    touchdownTicks = gf_categoryValue(categoryTouchdownTicks, typeCategory);
-    rotationTicks = gf_categoryValue(categoryRotationTicks, typeCategory);
-    climbPitchTicks = gf_categoryValue(categoryClimbPitchTicks, typeCategory);
-    rotationPitch =
-        gf_randomJitter(gf_categoryValue(categoryRotationPitch, typeCategory), 2.5) *
-        radiansPerDegree;
-    climbPitch =
-        gf_randomJitter(gf_categoryValue(categoryClimbPitch, typeCategory), 5.0) * radiansPerDegree;
+    lf_deriveTypeValues(*this);
+}
+
+void FlightInfo::applyCategory(AircraftCategory newCategory)
+{
+    category = newCategory;
+    groundTurnRate = gf_categoryValue(categoryGroundTurnRate, category) * radiansPerDegree;
+    turnRate = groundTurnRate;
+    maxClimbPerTick = gf_categoryValue(categoryMaxClimbPerTick, category);
+    standEntrySpeed = gf_categoryValue(categoryStandEntrySpeed, category);
+}
+
+void FlightInfo::takeType(std::string newType)
+{
+    type = std::move(newType);
+    lf_deriveTypeValues(*this);
+    applyCategory(gf_aircraftCategory(type));
 }
 
 void FlightInfo::moveTexts(FlightTexts& source)

@@ -33,6 +33,12 @@ struct FlightInfo : FlightTexts {
 
     // Takes over the eight texts and couplingSearched, leaving the source's texts empty.
     void moveTexts(FlightTexts& source);
+    // The category and the movement values that follow from it: the turn rates, the largest
+    // climb per tick and the stand entry speed.
+    void applyCategory(AircraftCategory newCategory);
+    // A type from another source: the values of the type (half span, take-off and landing,
+    // pitches varied anew) and its category with applyCategory.
+    void takeType(std::string newType);
 
     // "{:3} {:4}" of airline and type.
     std::string airlineTypeText() const;
@@ -117,6 +123,11 @@ struct TrafficAircraft : FlightInfo {
     bool removeWhenCreated = false;
     // The record is to be erased at the end of the current tick.
     bool eraseMark = false;
+
+    // The simulator refused to create the object: the status line says so and the livery is
+    // never chosen again. True when so many liveries have been refused that the user should be
+    // told (the first time only).
+    bool reportCreateFailure() const;
 };
 
 // An aircraft parked at a stand of the park airport.
@@ -223,6 +234,14 @@ struct LiveAircraft : TrafficAircraft {
     bool enterStand(bool announce);
     void arriveAtStand();
     bool sampleAtStand(PositionSample& sample);
+
+    // The livery (on a first creation), the first phase and pose, and the creation queued; the
+    // aircraft may be erased instead (no livery, a stand it may not take) or held (its front
+    // sample taken off).
+    void prepareCreation();
+    // Chooses liveryTitle when it is empty: the hex id's earlier choice, else a match; true when
+    // a livery is chosen.
+    bool chooseLivery();
 
     PoseBlock pose; // written to the simulator every tick
     // The samples still to be flown; the front is the one the aircraft moves to.

@@ -1,21 +1,18 @@
 #include "engine/auto_range.h"
 
 #include "feed/traffic_reader.h"
+#include "parking/park_services.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"
 #include "simlink/received_data.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
 constexpr int32_t groundRangeNm = 10;
 constexpr int32_t highRangeNm = 100;
 constexpr int32_t farRangeNm = 40;
-
-// The park airport list is not built yet, so no park airport is near.
-double lf_nearestParkAirportNm() { return std::numeric_limits<double>::infinity(); }
 
 } // namespace
 
@@ -38,9 +35,11 @@ void gf_updateAutoRange()
 {
     if (!AUTO_RANGE.current)
         return;
+    const UserAircraftState user = gf_userAircraft();
     const int32_t range =
-        gf_autoRangeNm(userOnGround.load(), gf_userAircraft().altitude, lf_nearestParkAirportNm());
-    gf_setLateralRange(range);
-    gf_showIntValue(LATERAL_RANGE);
+        gf_autoRangeNm(userOnGround.load(), user.altitude,
+                       gf_firstParkAirportDistanceNm({user.latitude, user.longitude}));
+    if (gf_changeLateralRange(range))
+        gf_showIntValue(LATERAL_RANGE);
     autoRangeAt10Nm = range == groundRangeNm;
 }

@@ -6,8 +6,10 @@
 #include "feed/realtraffic_link.h"
 #include "feed/traffic_queue.h"
 #include "foundation/clock.h"
+#include "foundation/errors.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/run_control.h"
 #include "foundation/window_state.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
@@ -238,7 +240,12 @@ void gf_resetTraffic()
 
 void gf_trafficTick()
 {
-    gf_drainSimEvents();
+    // Too many refused liveries is the user's to fix: it is reported, and the traffic goes on.
+    try {
+        gf_drainSimEvents();
+    } catch (const vtm::UserErrorException&) {
+        gf_reportException("gf_trafficTick");
+    }
     const int32_t tick = g_trafficTick.load();
     lf_updateLiveAircraft(tick);
     if (tick % 10 == 0) {
@@ -257,12 +264,6 @@ void gf_trafficTick()
     g_trafficTick = tick + 1;
 }
 
-void gf_drainSimEvents()
-{
-    const std::lock_guard lock(simInbox.guard);
-    simInbox.records.clear();
-}
-
 int32_t gf_liveInSimCount()
 {
     return static_cast<int32_t>(std::ranges::count_if(g_liveAircraft, [](const LiveAircraft& a) {
@@ -277,4 +278,5 @@ void gf_logUnmatched()
     gf_log("\nNo match found for: ");
     for (const auto& entry : g_unmatchedSet)
         gf_log(entry);
+    gf_log("");
 }

@@ -46,12 +46,15 @@ void gf_startTraffic();
 // window's aircraft counters 0, the QNH back to 1013, the park airport left,
 // Callsign2ObjectId.txt deleted.
 void gf_resetTraffic();
-// One traffic tick (main-loop thread, every pass while a flight runs): the simulator's reports,
+// One traffic tick (main-loop thread, every pass while a flight runs): the simulator's reports
+// (user error 81 reported there, the tick going on),
 // every live aircraft one step on and its position to the outbox, one removal every 10 ticks
 // and one creation every 50, two traffic records taken in, one creation request built, the
 // aircraft in range asked for every 20 ticks and the user position every 100.
 void gf_trafficTick();
-// Handles every simulator report of the inbox in order (main-loop thread).
+// Handles every simulator report of the inbox in order and advances the follow-up of the new
+// objects (main-loop thread). Raises user error 81 once too many liveries were refused, after
+// every report has been handled.
 void gf_drainSimEvents();
 // Live aircraft in the simulator and not parked: the window's live counter.
 int32_t gf_liveInSimCount();

@@ -1,6 +1,5 @@
 #include "engine/traffic_intake.h"
 
-#include "engine/category_tables.h"
 #include "engine/identity_conflicts.h"
 #include "engine/object_id_display.h"
 #include "engine/traffic_engine.h"
@@ -14,13 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <numbers>
 
 #include <fmt/format.h>
 
 namespace {
 
-constexpr double radiansPerDegree = std::numbers::pi / 180.0;
 constexpr double secondsPerHour = 3600.0;
 // A report this soon after the last one tells nothing new.
 constexpr double shortestReportGap = 1.0; // s
@@ -101,7 +98,9 @@ bool lf_updateMatchingLive(LiveAircraft& aircraft, const TrafficRecord& record)
     return true;
 }
 
-bool lf_categoryWanted(AircraftCategory category)
+} // namespace
+
+bool gf_categoryWanted(AircraftCategory category)
 {
     switch (category) {
     case AircraftCategory::LIGHT: return LIGHT_AIRCRAFT.current;
@@ -114,22 +113,19 @@ bool lf_categoryWanted(AircraftCategory category)
     return false;
 }
 
+namespace {
+
 void lf_createLiveAircraft(TrafficRecord& record)
 {
     const AircraftCategory category = gf_aircraftCategory(record.type);
-    if (!lf_categoryWanted(category) || !lf_creatableAltitude(record))
+    if (!gf_categoryWanted(category) || !lf_creatableAltitude(record))
         return;
     record.coupledCallsign1 = record.callsign;
     record.coupledCallsign2.clear();
     record.couplingSearched = false;
     FlightInfo identity(record);
-    identity.category = category;
+    identity.applyCategory(category);
     identity.hexid = record.hexid;
-    identity.groundTurnRate =
-        gf_categoryValue(categoryGroundTurnRate, category) * radiansPerDegree;
-    identity.turnRate = identity.groundTurnRate;
-    identity.maxClimbPerTick = gf_categoryValue(categoryMaxClimbPerTick, category);
-    identity.standEntrySpeed = gf_categoryValue(categoryStandEntrySpeed, category);
     const LiveAircraft& aircraft =
         g_liveAircraft.emplace_back(record.sample, std::move(identity), record.timestamp);
     if (LOG.current)

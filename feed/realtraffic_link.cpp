@@ -57,7 +57,7 @@ net::TcpConnection rtClientSocket;
 
 void lf_repaintStatusPanel() { ui::gf_invalidate(window_bands::statusPanel); }
 
-bool lf_exitUnderWay() { return exitRequested.load() || exitReason.load() != ExitReason::NOT_YET_SET; }
+bool lf_exitUnderWay() { return gf_exitPending() || exitReason.load() != ExitReason::NOT_YET_SET; }
 
 // The port of a decimal port text, or the getaddrinfo error number.
 int lf_portNumber(std::string_view text, uint16_t& port)

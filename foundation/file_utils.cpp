@@ -3,9 +3,28 @@
 #include "foundation/errors.h"
 #include "foundation/log.h"
 
+#include <atomic>
 #include <exception>
+#include <random>
+#include <system_error>
+
+#include <fmt/format.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Distinguishes the temporary files of this process from those of another one.
+uint64_t lf_processTag()
+{
+    static const uint64_t tag = [] {
+        std::random_device device;
+        return (uint64_t{device()} << 32) | device();
+    }();
+    return tag;
+}
+
+} // namespace
 
 uint32_t gf_countFiles(const fs::path& folder)
 {
@@ -40,4 +59,17 @@ void gf_removeFilesInFolder(const fs::path& folder)
     } catch (const std::exception& error) {
         throw vtm::UserErrorException(5, error.what());
     }
+}
+
+TemporaryFile::TemporaryFile(std::string_view name)
+{
+    static std::atomic<uint64_t> count{0};
+    path_ = fs::temp_directory_path() /
+            fmt::format("morvane-{:016x}-{}-{}", lf_processTag(), ++count, name);
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    std::error_code ignored;
+    fs::remove(path_, ignored);
 }

@@ -5,15 +5,7 @@
 #include <algorithm>
 #include <random>
 
-namespace {
-
-std::mt19937& lf_generator()
-{
-    thread_local std::mt19937 generator{std::random_device{}()};
-    return generator;
-}
-
-} // namespace
+thread_local std::mt19937 threadRandomEngine{std::random_device{}()};
 
 bool gf_randomEnabled() { return RANDOM.current.load(std::memory_order_relaxed); }
 
@@ -21,19 +13,19 @@ int64_t gf_randomIndex(int64_t count)
 {
     if (!gf_randomEnabled() || count < 2)
         return 0;
-    return static_cast<int64_t>(lf_generator()()) % count;
+    return static_cast<int64_t>(threadRandomEngine()) % count;
 }
 
 void gf_shuffleIfRandom(std::vector<std::string>& list)
 {
     if (!gf_randomEnabled() || list.size() < 2)
         return;
-    std::shuffle(list.begin(), list.end(), lf_generator());
+    std::shuffle(list.begin(), list.end(), threadRandomEngine);
 }
 
 double gf_randomJitter(double value, double percent)
 {
     const double offset = percent > 0.0 ? value * percent / 100.0 : 0.0;
-    const uint32_t draw = lf_generator()();
+    const uint32_t draw = threadRandomEngine();
     return draw % 2 == 1 ? value - offset : value + offset;
 }

@@ -4,8 +4,12 @@
 // are not repeatable. With the RANDOM setting off the choices of entries take the first one.
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
+
+// The calling thread's own generator, for the shuffles and draws of other lists.
+extern thread_local std::mt19937 threadRandomEngine;
 
 // Whether the RANDOM setting is on.
 bool gf_randomEnabled();

@@ -1,6 +1,8 @@
 #include "foundation/run_control.h"
 
+#include <algorithm>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 std::atomic<bool> exitRequested{false};
@@ -11,6 +13,9 @@ std::atomic<bool> startUpPhase{true};
 std::atomic<int32_t> workerCount{0};
 
 namespace {
+
+thread_local std::stop_token threadStop;
+constexpr auto sleepStep = std::chrono::milliseconds(10);
 
 const std::unordered_map<ExitReason, std::string_view>& lf_exitReasonTexts()
 {
@@ -26,5 +31,24 @@ const std::unordered_map<ExitReason, std::string_view>& lf_exitReasonTexts()
 }
 
 } // namespace
+
+bool gf_exitPending()
+{
+    return exitRequested.load() || userClosed.load() || threadStop.stop_requested();
+}
+
+void gf_bindStopRequest(std::stop_token stop) { threadStop = std::move(stop); }
+
+bool gf_sleepUnlessExit(std::chrono::milliseconds time)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!gf_exitPending()) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(sleepStep, left));
+    }
+    return true;
+}
 
 std::string_view gf_exitReasonText(ExitReason reason) { return lf_exitReasonTexts().at(reason); }

@@ -136,6 +136,18 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+template <typename Lines>
+bool lf_writeEachLine(const Lines& lines, const std::filesystem::path& path)
+{
+    TextFileWriter writer;
+    if (!writer.open(path))
+        return false;
+    for (const auto& line : lines)
+        writer.writeLine(line);
+    writer.close();
+    return true;
+}
+
 } // namespace
 
 bool TextFileReader::open(const std::filesystem::path& path)
@@ -265,13 +277,12 @@ bool gf_writeTextFile(std::string_view text, const std::filesystem::path& path, 
 
 bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem::path& path)
 {
-    TextFileWriter writer;
-    if (!writer.open(path))
-        return false;
-    for (const auto& line : lines)
-        writer.writeLine(line);
-    writer.close();
-    return true;
+    return lf_writeEachLine(lines, path);
+}
+
+bool gf_writeLineList(const std::list<std::string>& lines, const std::filesystem::path& path)
+{
+    return lf_writeEachLine(lines, path);
 }
 
 TextEncoding gf_detectEncoding(const std::filesystem::path& path)

@@ -88,6 +88,7 @@ bool gf_writeTextFile(std::string_view text, const std::filesystem::path& path, 
 // Writes each line followed by a line end into a new file. False only when the file cannot be
 // opened.
 bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem::path& path);
+bool gf_writeLineList(const std::list<std::string>& lines, const std::filesystem::path& path);
 
 // The encoding from the file's first two bytes; none_found (and a log line) when the file cannot
 // be opened.

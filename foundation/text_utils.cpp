@@ -49,6 +49,13 @@ std::vector<std::string> gf_splitComma(std::string_view text)
     return fields;
 }
 
+std::list<std::string> gf_splitCommaList(std::string_view text)
+{
+    std::list<std::string> fields;
+    lf_splitInto(text, ',', fields);
+    return fields;
+}
+
 std::list<std::string> gf_splitCommaUnique(std::string_view text)
 {
     std::list<std::string> fields;

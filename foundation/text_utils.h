@@ -17,6 +17,8 @@ std::string gf_trim(std::string_view text);
 // the very end adds no empty field; two separators in a row give an empty field between them.
 std::vector<std::string> gf_splitSemicolon(std::string_view text);
 std::vector<std::string> gf_splitComma(std::string_view text);
+// gf_splitComma's fields in a list.
+std::list<std::string> gf_splitCommaList(std::string_view text);
 // The comma fields, trimmed, sorted ascending by bytes, each kept once.
 std::list<std::string> gf_splitCommaUnique(std::string_view text);
 

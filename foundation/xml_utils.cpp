@@ -1,13 +1,10 @@
 #include "foundation/xml_utils.h"
 
 #include "foundation/log.h"
+#include "platform/system/file_replace.h"
 
-#include <atomic>
 #include <charconv>
-#include <cstdint>
-#include <functional>
-#include <system_error>
-#include <thread>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -24,30 +21,14 @@ pugi::xml_attribute lf_attribute(const pugi::xml_node& element, std::string_view
     return {};
 }
 
-// A name of its own for each save, so that two saves next to each other never share one.
-fs::path lf_temporaryPath(const fs::path& path)
-{
-    static std::atomic<uint64_t> saveCount{0};
-    const auto thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    auto name = path.filename();
-    name += fmt::format(".{:x}-{}.tmp", thread, ++saveCount);
-    return path.parent_path() / name;
-}
-
-bool lf_saveWhole(const pugi::xml_document& document, const fs::path& path)
-{
-    const fs::path temporary = lf_temporaryPath(path);
-    std::error_code error;
-    if (document.save_file(temporary.c_str())) {
-        fs::rename(temporary, path, error);
-        if (!error)
-            return true;
-    }
-    fs::remove(temporary, error);
-    return false;
-}
-
 } // namespace
+
+bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path)
+{
+    std::ostringstream text;
+    document.save(text);
+    return gf_platformReplaceFile(path, text.str());
+}
 
 std::string gf_attributeText(const pugi::xml_node& element, std::string_view name)
 {
@@ -78,7 +59,7 @@ double gf_attributeDouble(const pugi::xml_node& element, std::string_view name)
 
 bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path)
 {
-    if (lf_saveWhole(document, path)) {
+    if (gf_writeXmlDocument(document, path)) {
         gf_log(fmt::format("\"{}\" saved", path.string()));
         return true;
     }

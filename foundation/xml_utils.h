@@ -17,7 +17,10 @@ bool gf_attributeBool(const pugi::xml_node& element, std::string_view name);
 // when missing or when no number starts the value.
 double gf_attributeDouble(const pugi::xml_node& element, std::string_view name);
 
-// Saves the document with the XML library's default options and logs "\"path\" saved" (true) or
-// "could not save to \"path\"" (false). The document is written whole to a temporary file in the
-// same folder, which then replaces the file, so a crash never leaves half a file.
+// Writes the document with the XML library's default options, whole: into a temporary file in
+// the same folder, flushed to the disk and renamed over the file, so a crash never leaves half a
+// file; a path that is a symbolic link keeps its link and the file it names is replaced. True
+// when the file was replaced; nothing is logged.
+bool gf_writeXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);
+// gf_writeXmlDocument, logging "\"path\" saved" (true) or "could not save to \"path\"" (false).
 bool gf_saveXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);

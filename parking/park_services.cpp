@@ -1,5 +1,6 @@
 #include "parking/park_services.h"
 
+#include "airportdata/loaded_airport.h"
 #include "feed/traffic_reader.h"
 #include "parking/park_airport.h"
 #include "simlink/received_data.h"
@@ -40,8 +41,6 @@ int32_t gf_reservedStandNumber() { return 0; }
 
 void gf_createNextStaticAircraft() {}
 
-std::vector<ParkPos> g_parkStands;
-
 const ParkPos* gf_findLoadedStand(int32_t standNumber)
 {
     const auto found = std::ranges::find(g_parkStands, standNumber, &ParkPos::number);
@@ -60,3 +59,26 @@ void gf_learnSoftOption(LiveAircraft&, bool) {}
 
 // No park airport list exists yet to store the stand in.
 void gf_serveUserStandRequest() { userStandRequested = false; }
+
+double gf_firstParkAirportDistanceNm(const GeoPosition&) { return 10000.0; }
+
+bool gf_parkStandsWithin(const GeoPosition&, double) { return false; }
+
+ParkPos* gf_findArrivalStand(const GeoPosition&, const LiveAircraft&, double, bool)
+{
+    return nullptr;
+}
+
+std::string gf_nearestStand(const GeoPosition&) { return {}; }
+
+void gf_markCargoStand(const LiveAircraft&) {}
+
+bool gf_addRealOption(int32_t, const LiveAircraft&, bool, const WeekSlot&, bool) { return false; }
+
+void gf_noteLearning(const WeekSlot&, uint32_t, bool) {}
+
+void gf_checkMaxPark(bool) {}
+
+void gf_dropPlannedAtStand(int32_t) {}
+
+void gf_searchForCoupledCsAroundThisTime(const WeekSlot&, LiveAircraft&) {}

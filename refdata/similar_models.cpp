@@ -80,8 +80,7 @@ void gf_buildSimilarModels()
 {
     // A catalogue built again (for the other simulator family) must not meet the types of the
     // previous one.
-    dbase.similarModelsWithLivery.clear();
-    dbase.airlineSimilarModels.clear();
+    gf_clearSimilarModels();
     lf_buildSimilarModelsWithLivery();
     for (const std::string& airline : gf_liveryAirlines()) {
         if (dbase.airlineSimilarModels.contains(airline))
@@ -90,4 +89,10 @@ void gf_buildSimilarModels()
             dbase.airlineSimilarModels.emplace(airline, std::move(models));
     }
     gf_log(fmt::format("{} similar model definitions", dbase.similarModelsWithLivery.size()));
+}
+
+void gf_clearSimilarModels()
+{
+    dbase.similarModelsWithLivery.clear();
+    dbase.airlineSimilarModels.clear();
 }

@@ -6,3 +6,5 @@
 // Builds dbase.similarModelsWithLivery and dbase.airlineSimilarModels anew from the catalogue
 // and logs "{} similar model definitions".
 void gf_buildSimilarModels();
+// Empties both tables, as the livery catalogue they were built from is emptied.
+void gf_clearSimilarModels();

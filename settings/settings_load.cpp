@@ -35,22 +35,12 @@ constexpr Version firstVersionWithNewPack{10, 0, 0};
 // A stored AUTO_RANGE_ABOVE_HEIGHT of this or less is a flight level of an older version.
 constexpr int32_t highestFlightLevel = 400;
 
-// Keeps an unloadable file as parameters0.xml before it is replaced; false when that failed.
-bool lf_keepUnloadableFile()
-{
-    try {
-        gf_rotateBackups(paths::settingsFile());
-        return true;
-    } catch (const std::exception& failure) {
-        gf_logWarning(fmt::format("\"{}\" could not be kept, it is left as it is: {}",
-                                  paths::settingsFile().string(), failure.what()));
-        return false;
-    }
-}
-
 void lf_createWithDefaults(const ParameterLists& lists, SettingsFileState state)
 {
-    gf_log(paths::settingsFile().string() + " not found, default values taken:");
+    const bool unreadable = state == SettingsFileState::Unloadable;
+    gf_log(paths::settingsFile().string() +
+           (unreadable ? " could not be read, default values taken:"
+                       : " not found, default values taken:"));
     pugi::xml_document document;
     auto parameters = document.append_child("parameters");
     for (BoolParameter& item : lists.plainFlags)
@@ -73,12 +63,14 @@ void lf_createWithDefaults(const ParameterLists& lists, SettingsFileState state)
         item.addDefault(parameters);
         gf_showStringValue(item);
     }
-    if (state == SettingsFileState::Unloadable && !lf_keepUnloadableFile())
+    // The file that could not be read is kept as the older generation before it is replaced.
+    if (unreadable && !gf_keepSettingsFileAsItWas())
         return;
     gf_saveXmlDocument(document, paths::settingsFile());
 }
 
-void lf_loadFromDocument(const ParameterLists& lists, pugi::xml_document& document)
+void lf_loadFromDocument(const ParameterLists& lists, pugi::xml_document& document,
+                         bool leftOut)
 {
     gf_log(fmt::format("from \"{}\"", paths::settingsFile().string()));
     // Missing keys are appended to the first parameters element, when there is one.
@@ -116,6 +108,8 @@ void lf_loadFromDocument(const ParameterLists& lists, pugi::xml_document& docume
             gf_appendParameterElement(parameters, item.name, item.get());
         gf_showStringValue(item);
     }
+    if (leftOut && !gf_keepLeftOutSettingsFile())
+        return;
     gf_saveXmlDocument(document, paths::settingsFile());
 }
 
@@ -219,9 +213,10 @@ void gf_loadParameters(const ParameterLists& lists)
     {
         const std::lock_guard lock(settingsFileMutex);
         pugi::xml_document document;
-        const auto state = gf_readSettingsFile(document);
+        bool leftOut = false;
+        const auto state = gf_readSettingsFile(document, &leftOut);
         if (state == SettingsFileState::Loaded)
-            lf_loadFromDocument(lists, document);
+            lf_loadFromDocument(lists, document, leftOut);
         else
             lf_createWithDefaults(lists, state);
     }

@@ -5,13 +5,15 @@
 #include "foundation/log.h"
 #include "foundation/version.h"
 #include "foundation/xml_utils.h"
+#include "platform/system/file_replace.h"
 #include "settings/settings_keys.h"
 
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -79,6 +81,39 @@ std::optional<std::string> lf_readMetaInfo(const pugi::xml_document& document,
     return gf_attributeText(info, "value");
 }
 
+void lf_copyAttributes(const pugi::xml_node& from, pugi::xml_node to)
+{
+    for (const pugi::xml_attribute attribute : from.attributes())
+        to.append_attribute(attribute.name()).set_value(attribute.value());
+}
+
+// Keeps only what the program reads and writes: one top-level "parameters" element (the file's
+// first) with its "parameter" entries and their attributes, entries of unknown keys included.
+// Anything else (other top-level elements, other content of the parameters element, anything
+// inside an entry) is left out, so a save never writes more than one root and never grows with
+// what a hand-made or damaged file nests inside it. True when something was left out. The old
+// document is freed whole, without walking its nesting.
+bool lf_keepOnlyEntries(pugi::xml_document& document)
+{
+    pugi::xml_document kept;
+    auto parameters = kept.append_child("parameters");
+    const auto original = document.child("parameters");
+    bool leftOut = false;
+    for (const pugi::xml_node node : document.children())
+        leftOut = leftOut || node != original;
+    lf_copyAttributes(original, parameters);
+    for (const pugi::xml_node child : original.children()) {
+        if (child.type() != pugi::node_element || std::string_view(child.name()) != "parameter") {
+            leftOut = true;
+            continue;
+        }
+        lf_copyAttributes(child, parameters.append_child("parameter"));
+        leftOut = leftOut || child.first_child();
+    }
+    document = std::move(kept);
+    return leftOut;
+}
+
 } // namespace
 
 std::string gf_parameterXPath(std::string_view key)
@@ -116,7 +151,7 @@ bool gf_appendIntParameterElement(pugi::xml_node parent, std::string_view name, 
     return gf_appendParameterElement(parent, name, fmt::format("{}", value));
 }
 
-SettingsFileState gf_readSettingsFile(pugi::xml_document& document)
+SettingsFileState gf_readSettingsFile(pugi::xml_document& document, bool* leftOut)
 {
     const auto& file = paths::settingsFile();
     std::error_code error;
@@ -131,45 +166,58 @@ SettingsFileState gf_readSettingsFile(pugi::xml_document& document)
         gf_logWarning(fmt::format("\"{}\" could not be read: not a file", file.string()));
         return SettingsFileState::Unloadable;
     }
+    if (const auto size = fs::file_size(file, error); !error && size > largestSettingsFile) {
+        gf_logWarning(fmt::format("\"{}\" could not be read: larger than {} bytes", file.string(),
+                                  largestSettingsFile));
+        return SettingsFileState::Unloadable;
+    }
     const auto result = document.load_file(file.c_str());
-    if (result)
-        return SettingsFileState::Loaded;
-    gf_logWarning(fmt::format("\"{}\" could not be loaded: {}", file.string(), result.description()));
-    document.reset();
-    return SettingsFileState::Unloadable;
+    if (!result) {
+        gf_logWarning(
+            fmt::format("\"{}\" could not be loaded: {}", file.string(), result.description()));
+        document.reset();
+        return SettingsFileState::Unloadable;
+    }
+    const bool anythingLeftOut = lf_keepOnlyEntries(document);
+    if (leftOut)
+        *leftOut = anythingLeftOut;
+    return SettingsFileState::Loaded;
 }
 
 bool gf_writeSettingsFile(const pugi::xml_document& document)
 {
-    const auto& file = paths::settingsFile();
-    auto temporary = file;
-    temporary += ".tmp";
     std::ostringstream text;
     document.save(text);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, file, error);
-    if (!error)
+    return gf_platformReplaceFile(paths::settingsFile(), text.str());
+}
+
+bool gf_keepSettingsFileAsItWas()
+{
+    try {
+        gf_rotateBackups(paths::settingsFile());
         return true;
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return false;
+    } catch (const std::exception& failure) {
+        gf_logWarning(fmt::format("\"{}\" could not be kept, it is left as it is: {}",
+                                  paths::settingsFile().string(), failure.what()));
+        return false;
+    }
+}
+
+bool gf_keepLeftOutSettingsFile()
+{
+    gf_logWarning(fmt::format("\"{}\" holds more than the settings, which is left out; the file "
+                              "as it was is kept as its older generation",
+                              paths::settingsFile().string()));
+    return gf_keepSettingsFileAsItWas();
 }
 
 void gf_saveParameter(std::string_view key, const std::function<std::string()>& valueText)
 {
     const std::lock_guard lock(settingsFileMutex);
     pugi::xml_document document;
-    if (gf_readSettingsFile(document) == SettingsFileState::Unloadable) {
+    bool leftOut = false;
+    const auto state = gf_readSettingsFile(document, &leftOut);
+    if (state == SettingsFileState::Unloadable || (leftOut && !gf_keepLeftOutSettingsFile())) {
         // The user's file stays as it is: a file of one entry would lose every other setting.
         gf_logWarning(fmt::format("{} not saved, \"{}\" is kept unchanged", key,
                                   paths::settingsFile().string()));
@@ -205,7 +253,9 @@ bool gf_removeParameter(std::string_view key)
 {
     const std::lock_guard lock(settingsFileMutex);
     pugi::xml_document document;
-    if (gf_readSettingsFile(document) != SettingsFileState::Loaded)
+    bool leftOut = false;
+    if (gf_readSettingsFile(document, &leftOut) != SettingsFileState::Loaded ||
+        (leftOut && !gf_keepLeftOutSettingsFile()))
         return false;
     const bool removed = gf_removeParameterEntry(document, key);
     if (!gf_writeSettingsFile(document))

@@ -50,16 +50,32 @@ enum class SettingsFileState {
     Unloadable, // a file that cannot be read or is not well-formed XML: it must be kept
 };
 
-// The caller holds settingsFileMutex. Reads the file into the document; an unloadable file is
-// logged with the reason.
-SettingsFileState gf_readSettingsFile(pugi::xml_document& document);
-// The caller holds settingsFileMutex. Writes the document whole over the file; false on failure.
+// A settings file is about sixty short entries; one beyond this is not read.
+inline constexpr std::uintmax_t largestSettingsFile = 16 * 1024 * 1024;
+
+// The caller holds settingsFileMutex. Reads the file into the document; an unloadable file (also
+// one larger than largestSettingsFile) is logged with the reason. The document holds only one
+// top-level "parameters" element (a new, empty one when the file has none) with the file's
+// "parameter" entries and their attributes; leftOut tells whether the file held anything else,
+// which the writers keep as the file's older generation before they replace it.
+SettingsFileState gf_readSettingsFile(pugi::xml_document& document, bool* leftOut = nullptr);
+// The caller holds settingsFileMutex. Writes the document whole over the file (flushed to the
+// disk, then renamed into place; through a symbolic link to the file it names); false on
+// failure.
 bool gf_writeSettingsFile(const pugi::xml_document& document);
+// The caller holds settingsFileMutex. Keeps the file as parameters0.xml (the one before as
+// parameters00.xml); false (logged) when that failed.
+bool gf_keepSettingsFileAsItWas();
+// The same for a file that held more than the settings, with the warning
+// "\"{path}\" holds more than the settings, which is left out; the file as it was is kept as its
+// older generation".
+bool gf_keepLeftOutSettingsFile();
 
 // Saves one item: its entry's value is set to valueText() (taken under the file mutex, so the
 // file ends with the latest value), or a new entry is appended; logs "KEY=VALUE". A file that
-// exists but cannot be loaded is kept as it is and the failure logged; a missing file is created
-// with this one entry. Never throws.
+// exists but cannot be loaded (or kept as its older generation when it held more than the
+// settings) is kept as it is and the failure logged; a missing file is created with this one
+// entry. Never throws.
 void gf_saveParameter(std::string_view key, const std::function<std::string()>& valueText);
 // Removes the key's first entry of the document's first "parameters" element and logs
 // "Parameter KEY removed"; true when one was removed.

@@ -8,14 +8,17 @@
 #include "foundation/log.h"
 #include "foundation/reader_error.h"
 #include "foundation/status_line.h"
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
-#include "liveries/livery_scan.h"
+#include "liveries/livery_catalogue.h"
+#include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
 #include "platform/ui/window.h"
 #include "settings/settings_keys.h"
 #include "shell/app_messages.h"
 #include "shell/main_loop.h"
+#include "shell/startup_worker.h"
 #include "shell/traffic_run.h"
 #include "shell/window_requests.h"
 #include "simlink/flight_plans.h"
@@ -36,8 +39,15 @@ namespace {
 std::mutex exitWorkerMutex;
 std::thread exitWorker;
 
+// A close that finds an exit under way counts all the same: a restart being prepared gives way
+// to it. requestMutex orders the close against the end of the restart's preparation, where
+// exitRequested is cleared, so that a close is never lost in between.
+std::mutex requestMutex;
+bool closeDuringExit = false; // under requestMutex
+
 constexpr int workerWaitSteps = 61;
 constexpr auto workerWaitStep = std::chrono::milliseconds(100);
+constexpr auto startUpWorkerLook = std::chrono::milliseconds(20);
 
 bool lf_restartReason(ExitReason reason)
 {
@@ -50,34 +60,30 @@ void lf_waitForOtherWorkers()
         std::this_thread::sleep_for(workerWaitStep);
 }
 
-// Sleeps in short steps; false when a new exit request or a closed window ends it early.
-bool lf_countdownSleep(std::chrono::milliseconds time)
-{
-    const auto until = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < until) {
-        if (exitRequested.load() || userClosed.load())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return !(exitRequested.load() || userClosed.load());
-}
-
-// True when the countdown ran to its end.
+// True when the countdown ran to its end; a new exit request or a closed window ends it early.
 bool lf_restartCountdown(int32_t seconds)
 {
     if (seconds <= 0)
         return true;
     gf_log(fmt::format("Restarting after {} seconds\n\n\n\n\n", seconds));
     for (int32_t i = 0; i < seconds; ++i) {
-        if (exitRequested.load() || userClosed.load())
+        if (gf_exitPending())
             return false;
         const int32_t left = seconds - i;
         gf_showStatus(fmt::format("Restarting after {} second{}", left, left == 1 ? "" : "s"),
                       false);
-        if (!lf_countdownSleep(std::chrono::seconds(1)))
+        if (gf_sleepUnlessExit(gf_fixedWait(std::chrono::seconds(1))))
             return false;
     }
     return true;
+}
+
+// A restart resets what the old run's start-up worker uses: it waits for that worker to end,
+// however long its last step takes (every wait of the worker ends on the exit request).
+void lf_waitForStartUpWorker()
+{
+    while (gf_startUpWorkerAlive())
+        std::this_thread::sleep_for(startUpWorkerLook);
 }
 
 // Removes what the program put into the simulator; never beside a main-loop pass.
@@ -95,8 +101,17 @@ void lf_saveForFinalExit()
 {
     DESTINATION.set("");
     BLOCK_CALLSIGN.set("");
+    // The summaries read what the main loop fills.
+    const std::lock_guard pass(mainLoopPassMutex);
     gf_logMatchingSummary();
     gf_logUnmatched();
+}
+
+// The main loop's containers are touched only by it or under the pass mutex.
+void lf_forgetLiveryChoices()
+{
+    const std::lock_guard pass(mainLoopPassMutex);
+    g_liveryChoiceCache.clear();
 }
 
 bool lf_parkAirportInUse()
@@ -128,9 +143,39 @@ void lf_restartReset(ExitReason reason)
     gf_resetTraffic();
     gf_resetWindowPanels();
     exitReason = ExitReason::NOT_YET_SET;
-    catalogueRebuildRequested = false;
-    // Last: from here a new request starts a new exit worker.
+    if (catalogueRebuildRequested.exchange(false)) {
+        // The main loop matches from the catalogue: never beside one of its passes.
+        const std::lock_guard pass(mainLoopPassMutex);
+        gf_emptyLiveryCatalogue();
+    }
+}
+
+// The end of a restart's preparation: from here a new request starts a new exit worker. False
+// when the window was closed during the preparation: the exit stays under way.
+bool lf_endRestartPreparation()
+{
+    const std::lock_guard lock(requestMutex);
+    if (closeDuringExit)
+        return false;
     exitRequested = false;
+    return true;
+}
+
+bool lf_closedDuringExit()
+{
+    const std::lock_guard lock(requestMutex);
+    return closeDuringExit;
+}
+
+// The window was closed while a restart was being prepared: the program ends instead, as the
+// close asked.
+void lf_giveUpRestart()
+{
+    gf_log(fmt::format("The restart is given up: {} was closed", "Morvane"));
+    gf_log(fmt::format("User closed {}", "Morvane"));
+    userClosed = true;
+    restarting = false;
+    lf_saveForFinalExit();
 }
 
 // The steps of an exit, in their order; true when a restart is to follow.
@@ -141,18 +186,18 @@ bool lf_exitSteps(int32_t delay)
     if (reason == ExitReason::RESTART)
         gf_showStatus("Prepare for a restart ...", true);
     gf_stopReaders();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(gf_fixedWait(std::chrono::milliseconds(500)));
     lf_removeProgramObjects();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(gf_fixedWait(std::chrono::seconds(1)));
     gf_closeRealTrafficLink();
     if (reason == ExitReason::SYSTEM_ERROR)
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::this_thread::sleep_for(gf_fixedWait(std::chrono::seconds(5)));
     if (reason == ExitReason::USER_CLOSED_SIM) {
         gf_log(fmt::format("User closed {}", "Morvane"));
         userClosed = true;
     }
     gf_requestSimThreadStop();
-    g_liveryChoiceCache.clear();
+    lf_forgetLiveryChoices();
     gf_removeFlightPlanFolder();
     restarting = lf_restartReason(reason);
     if (!restarting)
@@ -162,16 +207,25 @@ bool lf_exitSteps(int32_t delay)
         gf_removeAllParked();
     }
     lf_waitForOtherWorkers();
+    if (restarting && lf_closedDuringExit())
+        lf_giveUpRestart();
     if (!restarting) {
         gf_serveUserStandRequest();
+        const std::lock_guard pass(mainLoopPassMutex);
         g_blockedCallsigns.clear();
         return false;
     }
     // A restart starts only once the old run's threads have really ended.
     gf_stopSimThread();
     gf_joinReaders();
+    lf_waitForStartUpWorker();
     gf_serveUserStandRequest();
     lf_restartReset(reason);
+    if (!lf_endRestartPreparation()) {
+        lf_giveUpRestart();
+        g_blockedCallsigns.clear();
+        return false;
+    }
     return lf_restartCountdown(delay);
 }
 
@@ -201,8 +255,14 @@ void FinalExit(int32_t delay)
 
 void gf_requestExit(ExitReason reason, int32_t delaySeconds)
 {
-    if (exitRequested.exchange(true))
-        return;
+    {
+        const std::lock_guard lock(requestMutex);
+        if (exitRequested.exchange(true)) {
+            closeDuringExit = closeDuringExit || reason == ExitReason::USER_CLOSED_SIM;
+            return;
+        }
+        closeDuringExit = false;
+    }
     exitReason = reason;
     const std::lock_guard lock(exitWorkerMutex);
     if (exitWorker.joinable())

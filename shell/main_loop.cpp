@@ -4,19 +4,23 @@
 #include "engine/aircraft_removal.h"
 #include "engine/auto_range.h"
 #include "engine/collisions.h"
+#include "engine/identity_conflicts.h"
+#include "engine/live_limits.h"
+#include "engine/object_id_display.h"
 #include "engine/traffic_engine.h"
 #include "feed/feed_lamps.h"
 #include "feed/realtraffic_link.h"
 #include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "foundation/clock.h"
+#include "foundation/errors.h"
 #include "foundation/log.h"
 #include "foundation/reader_error.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
 #include "foundation/week_slots.h"
 #include "foundation/window_state.h"
-#include "liveries/livery_scan.h"
+#include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
 #include "platform/ui/window.h"
@@ -27,6 +31,7 @@
 #include "simlink/sim_client.h"
 #include "simlink/sim_outbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -46,8 +51,6 @@ constexpr auto passLength = 10ms;
 constexpr int32_t passesPerPauseSecond = 100;
 
 int32_t pausePassCountdown = passesPerPauseSecond;
-
-bool lf_endRequested() { return exitRequested.load() || userClosed.load(); }
 
 void lf_handleReread()
 {
@@ -83,7 +86,11 @@ void lf_flightNotRunning()
         gf_clearPositionLists();
         gf_log(fmt::format("{} Flight not running", gf_utcClockText()));
     }
-    gf_drainSimEvents();
+    try {
+        gf_drainSimEvents();
+    } catch (const vtm::UserErrorException&) {
+        gf_reportException("mainLoop");
+    }
     --pausePassCountdown;
     if (pausePassCountdown % passesPerPauseSecond == 0) {
         lf_handleReread();
@@ -96,8 +103,38 @@ void lf_flightNotRunning()
     }
 }
 
+// One new live aircraft a second: its coupled callsigns are searched once, and a static
+// aircraft that stands for it leaves. An entry whose aircraft has left the live list is dropped:
+// it was in the list when its entry was made, so it will not come back, and it would hold up
+// the entries behind it.
+void lf_checkNewLiveAircraft()
+{
+    if (g_newLiveCheckList.empty() || g_liveAircraft.empty())
+        return;
+    const uint32_t hexid = g_newLiveCheckList.front();
+    g_newLiveCheckList.pop_front();
+    const auto found = std::ranges::find(g_liveAircraft, hexid, &LiveAircraft::hexid);
+    if (found == g_liveAircraft.end())
+        return;
+    if (!found->couplingSearched) {
+        gf_searchForCoupledCsAroundThisTime(currentSlot.load(), *found);
+        found->couplingSearched = true;
+    }
+    if (found->callsign.empty())
+        return;
+    const NewLiveContext context{*found, found->callsign.substr(0, found->callsign.size() - 1),
+                                 found->onGround};
+    const auto twin = std::ranges::find_if(g_staticAircraft, [&context](const StaticAircraft& s) {
+        return gf_isStaticTwinOfLive(context, s);
+    });
+    if (twin != g_staticAircraft.end())
+        gf_removeAircraft(*twin);
+}
+
 void lf_serveWindowRequests()
 {
+    if (objectIdChanged.exchange(false))
+        gf_showObjectIdOfCallsign();
     // Flush static: the static aircraft go, and the initial load alone holds for this process
     // (shown, not stored).
     if (flushStaticRequested.exchange(false)) {
@@ -111,10 +148,8 @@ void lf_serveWindowRequests()
         gf_setParkedNavLights();
     if (autoRangeRequested.exchange(false))
         gf_updateAutoRange();
-    // These ask for the object-id answer, the live limit and the park airport list, which are
-    // not modelled yet: there is nothing for them to change, so they are served at once.
-    for (auto* request : {&objectIdChanged, &maxLiveTrimRequested})
-        *request = false;
+    if (maxLiveTrimRequested.exchange(false))
+        gf_trimToMaxLive();
     gf_takeDestinationRequest();
     if (blockChanged.exchange(false))
         gf_removeLiveWithCallsign(BLOCK_CALLSIGN.get());
@@ -131,6 +166,7 @@ void lf_secondTick()
     lf_refreshCounters();
     currentSlot = gf_nowSlot();
     ++secondCounter;
+    lf_checkNewLiveAircraft();
     lf_serveWindowRequests();
     gf_avoidCollisions();
 }
@@ -208,11 +244,17 @@ void lf_scheduledTasks()
         gf_parkAirportTick(false);
     if (tasks.feedLamps)
         gf_updateFeedLamps();
+    if (tasks.callsignFile && CALLSIGN_OBJECTIDS.current && MSFS_2020.current)
+        gf_writeCallsign2ObjectId();
 }
 
 void lf_mainLoopStep()
 {
     const std::lock_guard pass(mainLoopPassMutex);
+    // A pass that waited for the exit worker's removals does nothing more: its traffic tick
+    // would hand the simulator again what the exit has just removed.
+    if (gf_exitPending())
+        return;
     gf_serveUserStandRequest();
     if (realTrafficGone.exchange(false))
         gf_removeAllLive();
@@ -240,7 +282,7 @@ void lf_runPasses()
             std::this_thread::sleep_until(deadline);
         // Tested at every pass: once the exit worker has stopped the simulator thread no
         // second tick comes any more.
-        if (lf_endRequested())
+        if (gf_exitPending())
             return;
         deadline = secondTick.load() ? Clock::now() + passLength : deadline + passLength;
     }

@@ -70,6 +70,8 @@ int lf_runApplication()
 
 int gf_processStart()
 {
+    // Before anything else: a close signal in the first moments ends the program the usual way.
+    ui::gf_catchCloseSignals();
     if (!gf_acquireInstanceLock("Local\\$Morvane$"))
         return -1;
     try {

@@ -16,7 +16,10 @@
 #include "startup/startup_config.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -24,6 +27,8 @@
 namespace {
 
 std::jthread startUpWorker;
+// Counted before a worker's thread starts and uncounted as its very last step.
+std::atomic<int32_t> startUpWorkersAlive{0};
 
 std::string lf_formatProductTwice(std::string_view text)
 {
@@ -40,8 +45,6 @@ void lf_checkProgramFolder()
     if (!std::filesystem::is_directory(status))
         throw vtm::UserErrorException(41, lf_formatProductTwice("{} must be run from the {} folder!"));
 }
-
-bool lf_exitPending() { return exitRequested.load() || userClosed.load(); }
 
 void lf_createFolderIfMissing(const std::filesystem::path& folder)
 {
@@ -140,12 +143,14 @@ void lf_startUpSteps()
 {
     lf_checkProgramFolder();
     gf_startUpConfiguration();
+    if (gf_exitPending())
+        return;
     lf_createFolderIfMissing(paths::myRegcodes);
     scanWorkerLimit = gf_hardwareThreadCount();
     scanWorkersRunning = 0;
     lf_rescanWhenSavedScanIsGone();
     lf_scanLiveriesAtStartUp(SCAN_LIVERIES.current);
-    if (lf_exitPending())
+    if (gf_exitPending())
         return;
     if (SCAN_AIRPORTS.current) {
         windowState.simaddonFileCount = 0;
@@ -154,15 +159,16 @@ void lf_startUpSteps()
         lf_scanAirportsAtStartUp();
     }
     lf_countHandMadeAirportFiles();
-    if (lf_exitPending()) {
+    if (gf_exitPending()) {
         gf_requestExit(ExitReason::USER_CLOSED_SIM, 1);
         return;
     }
     gf_startTrafficRun();
 }
 
-void lf_startUpMRVN()
+void lf_startUpMRVN(std::stop_token stop)
 {
+    gf_bindStopRequest(std::move(stop));
     ++workerCount;
     try {
         lf_startUpSteps();
@@ -170,19 +176,30 @@ void lf_startUpMRVN()
         gf_reportException("lf_startUpMRVN");
     }
     --workerCount;
+    --startUpWorkersAlive;
 }
 
 } // namespace
 
 void gf_startStartUpWorker()
 {
-    std::jthread next(lf_startUpMRVN);
+    ++startUpWorkersAlive;
+    std::jthread next;
+    try {
+        next = std::jthread(lf_startUpMRVN);
+    } catch (...) {
+        // A worker that never started must not hold up a restart that waits for it.
+        --startUpWorkersAlive;
+        throw;
+    }
     if (startUpWorker.joinable()) {
         startUpWorker.request_stop();
         startUpWorker.join();
     }
     startUpWorker = std::move(next);
 }
+
+bool gf_startUpWorkerAlive() { return startUpWorkersAlive.load() > 0; }
 
 void gf_stopStartUpWorker()
 {

@@ -10,6 +10,7 @@
 #include "foundation/reader_error.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
+#include "foundation/wait_scale.h"
 #include "foundation/week_slots.h"
 #include "foundation/window_state.h"
 #include "parking/park_services.h"
@@ -40,21 +41,6 @@ std::thread trafficReaderThread;
 
 constexpr int firstTrafficTests = 150;
 
-bool lf_exitPending() { return exitRequested.load() || userClosed.load(); }
-
-// Sleeps for the time unless an exit is requested meanwhile; true when one is pending.
-bool lf_sleepUnlessExit(std::chrono::milliseconds time)
-{
-    const auto until = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < until) {
-        if (lf_exitPending())
-            return true;
-        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(
-            10ms, until - std::chrono::steady_clock::now()));
-    }
-    return lf_exitPending();
-}
-
 void lf_repaintInfoPanel() { ui::gf_invalidate(window_bands::statusPanel); }
 
 void lf_requestOneSecondTick()
@@ -79,22 +65,22 @@ bool lf_userPositionValid()
 bool lf_waitForSimAndUser()
 {
     while (!flightRunning.load()) {
-        if (lf_sleepUnlessExit(100ms))
+        if (gf_sleepUnlessExit(100ms))
             return false;
     }
     lf_requestOneSecondTick();
     while (!(groundInfoReceived.load() && lf_userPositionValid())) {
         gf_storeUserAircraft(gf_requestUserPosition());
-        if (lf_sleepUnlessExit(500ms))
+        if (gf_sleepUnlessExit(500ms))
             return false;
     }
     gf_requestUserTitleAndModel();
     while (!lf_userPositionValid()) {
         gf_storeUserAircraft(gf_requestUserPosition());
-        if (lf_sleepUnlessExit(200ms))
+        if (gf_sleepUnlessExit(200ms))
             return false;
     }
-    return !lf_exitPending();
+    return !gf_exitPending();
 }
 
 void lf_applyDestination()
@@ -108,20 +94,24 @@ void lf_applyDestination()
     gf_requestDestination({code, airport->latitude, airport->longitude});
 }
 
+// The traffic reader starts two seconds after the weather reader, unless the run ends first.
 void lf_startReaders()
 {
+    {
+        const std::lock_guard lock(readerThreadsMutex);
+        weatherReaderThread = std::thread(gf_qnhReaderThread, weatherPort);
+    }
+    if (gf_sleepUnlessExit(gf_fixedWait(2s)))
+        return;
     const std::lock_guard lock(readerThreadsMutex);
-    weatherReaderThread = std::thread(gf_qnhReaderThread, weatherPort);
-    std::this_thread::sleep_for(2s);
     trafficReaderThread = std::thread(gf_trafficReaderThread, trafficPort);
 }
 
 void lf_waitForFirstTraffic()
 {
     for (int test = 0; test < firstTrafficTests; ++test) {
-        if (std::trunc(trafficReader.lastTimestamp.load()) != 0 || lf_exitPending())
+        if (std::trunc(trafficReader.lastTimestamp.load()) != 0 || gf_sleepUnlessExit(100ms))
             return;
-        std::this_thread::sleep_for(100ms);
     }
     gf_log("No traffic in this region?");
 }
@@ -169,14 +159,16 @@ void lf_runSteps()
     if (!lf_waitForSimAndUser())
         return;
     lf_connectRealTraffic();
-    if (lf_exitPending())
+    if (gf_exitPending())
         return;
     lf_handshakeRealTraffic();
-    if (lf_exitPending())
+    if (gf_exitPending())
         return;
     gf_setTrafficIntake(false);
     gf_joinReaders();
     lf_startReaders();
+    if (gf_exitPending())
+        return;
     gf_sendUserPosition();
     const UserAircraftState user = gf_userAircraft();
     trafficReader.referencePosition.set({user.latitude, user.longitude});

@@ -267,6 +267,36 @@ void gf_resetSimQueues()
     simRequestsStopped = false;
 }
 
+void gf_requestStaticCg(uint32_t objectId)
+{
+    const std::lock_guard lock(simOutbox.guard);
+    if (simRequestsStopped.load())
+        return;
+    if (SimConnect_RequestDataOnSimObject(simHandle.load(), REQ_STATIC_CG, DEF_STATIC_CG, objectId,
+                                          SIMCONNECT_PERIOD_ONCE) == S_OK)
+        return;
+    gf_logWarning("SimConnect request StaticCG fails");
+    gf_countRequestError();
+}
+
+void gf_toggleAllLights(uint32_t objectId)
+{
+    const std::lock_guard lock(simOutbox.guard);
+    if (simRequestsStopped.load())
+        return;
+    if (SimConnect_TransmitClientEvent(simHandle.load(), objectId, ALL_LIGHTS_TOGGLE, 0, GROUP_AI,
+                                       0) != S_OK)
+        gf_logWarning("SimConnect gf_allLightsToggle fails");
+}
+
+bool gf_setAiFlightPlan(uint32_t objectId, const std::string& path)
+{
+    const std::lock_guard lock(simOutbox.guard);
+    return !simRequestsStopped.load() &&
+           SimConnect_AISetAircraftFlightPlan(simHandle.load(), objectId, path.c_str(),
+                                              REQ_FLIGHT_PLAN) == S_OK;
+}
+
 void gf_releaseAndFreeze(uint32_t objectId)
 {
     const std::lock_guard lock(simOutbox.guard);

@@ -109,6 +109,15 @@ void gf_clearPositionLists();
 // Room for the usual traffic and the sending allowed again: before the simulator thread starts.
 void gf_resetSimQueues();
 
+// Calls made at once for a new AI object (any thread but the simulator's, under the outbox
+// guard): its static centre-of-gravity height and pitch asked for once (the reply comes as a
+// STATIC_CG inbox record), all its lights toggled, its flight-plan file handed to the simulator.
+// Nothing is sent once the requests are stopped. A failed request is warned about (and, for the
+// data request, counted); the flight plan's answer says whether the simulator took it.
+void gf_requestStaticCg(uint32_t objectId);
+void gf_toggleAllLights(uint32_t objectId);
+bool gf_setAiFlightPlan(uint32_t objectId, const std::string& path);
+
 // Releases AI control of a new object of the program and queues its freeze (simulator thread).
 void gf_releaseAndFreeze(uint32_t objectId);
 // Sends what is queued; once per Frame event on the simulator thread.

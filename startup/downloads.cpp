@@ -18,6 +18,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/run_control.h"
 #include "foundation/text_files.h"
 #include "settings/settings_keys.h"
 #include "startup/zip_archive.h"
@@ -98,6 +99,13 @@ std::size_t lf_curlWrite(char* data, std::size_t size, std::size_t count, void* 
     return to.file ? count : 0;
 }
 
+// Ends the transfer once the run ends: the library calls this about once a second also while
+// nothing arrives, so a stalled download is given up within a second of the exit request.
+int lf_abortOnExit(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return gf_exitPending() ? 1 : 0;
+}
+
 void lf_setTransferOptions(CURL* handle, const std::string& url, TransferSink& sink,
                            const TransferBounds& bounds)
 {
@@ -112,6 +120,8 @@ void lf_setTransferOptions(CURL* handle, const std::string& url, TransferSink& s
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs.load());
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes.load());
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds.load());
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &lf_abortOnExit);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     const auto transferMs = std::chrono::milliseconds(bounds.transferTime).count();
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(transferMs));
     // A reply that announces its length is refused before its first byte; the write callback
@@ -134,6 +144,8 @@ void lf_logBoundReached(CURLcode result, const TransferSink& sink, const std::st
 bool lf_transfer(CURL* handle, const std::string& url, const fs::path& target, bool binary,
                  const TransferBounds& bounds)
 {
+    if (gf_exitPending())
+        return false;
     PartialFile partial(target);
     const auto mode = binary ? std::ios::binary | std::ios::trunc : std::ios::trunc;
     TransferSink sink{std::ofstream(partial.path(), std::ios::out | mode), bounds.replyBytes};

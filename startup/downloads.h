@@ -2,8 +2,10 @@
 // Every file the program fetches comes from its download server through one routine on
 // libcurl's easy interface. Each routine that downloads makes its own easy handle and releases
 // it on every way out; handles are never shared between routines or threads. Every transfer
-// has a connection timeout and a low-speed limit, so a stalled server cannot hold the calling
-// thread for ever, and TLS certificates are always checked (the library's defaults).
+// has a connection timeout, a low-speed limit and the size and time bounds of its kind, so a
+// server that stalls, trickles or floods can hold the calling thread and fill the disk only so
+// far; it ends within about a second of an exit request (gf_exitPending), and TLS certificates
+// are always checked (the library's defaults).
 //
 // The base address, in this order: MORVANE_DOWNLOAD_BASE when set; else the working folder's
 // server/ as a file:// address when it holds downloads/; else the program's HTTPS address.
@@ -93,9 +95,9 @@ std::string gf_downloadBase();
 std::string gf_downloadBaseUrl(bool use2020Folder);
 
 // Downloads the URL into the target (fails on an HTTP status of 400 or more; redirects are not
-// followed). The bytes go to a temporary file beside the target, which replaces the target only
-// when the transfer completed: after a failure the target is as it was and the temporary file
-// is gone. False for a null handle, a failed transfer, or a file that cannot be written ("could
+// followed; none starts while an exit is pending). The bytes go to a temporary file beside the
+// target, which replaces the target only when the transfer completed: after a failure the target
+// is as it was and the temporary file is gone. False for a null handle, a failed transfer, or a file that cannot be written ("could
 // not open output file: {}" is logged when it cannot be opened). A transfer beyond the bounds of
 // its kind is stopped and logged: "{url} is larger than {n} bytes, download stopped" or
 // "downloading {url} took longer than {n} s, given up". The binary flag is the write mode of the

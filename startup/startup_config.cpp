@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 
 #include <fmt/format.h>
@@ -26,7 +25,7 @@
 #include "startup/install_detection.h"
 #include "startup/version_check.h"
 
-bool rtOnThisPc = false;
+std::atomic<bool> rtOnThisPc{false};
 std::atomic<int32_t> configuredMaxLive{0};
 std::atomic<int32_t> manualLateralRange{0};
 bool dbaseRead = false;
@@ -34,11 +33,6 @@ bool dbaseRead = false;
 namespace {
 
 namespace fs = std::filesystem;
-
-// A restart may start the next start-up worker while the previous one is still held up in a
-// download (the exit waits only so long for the workers); the two configurations then run one
-// after the other instead of writing the settings, the database and the folders at once.
-std::mutex configurationMutex;
 
 void lf_enable(const ParameterControl& control, bool enabled)
 {
@@ -153,13 +147,15 @@ void lf_secondControlStates()
 
 void gf_startUpConfiguration()
 {
-    const std::lock_guard lock(configurationMutex);
     gf_registerAndLoadParameters();
     ui::gf_invalidate(window_bands::statusPanel);
     gf_stripCommunityFolder(lf_activeInstallPath());
     gf_createDataFolders();
     configuredMaxLive = MAX_LIVE.current.load();
     lf_checkForUpdates();
+    // An exit during the downloads ends the run here: the next start-up configures anew.
+    if (gf_exitPending())
+        return;
     lf_firstControlStates();
     PROGRAM_INSTALL_PATH.set(fs::current_path().string());
     currentSlot = gf_nowSlot();

@@ -1,7 +1,9 @@
-// Writes the stand-in of the download server (the program's update files, AIG-regcodes.zip and
-// the 2024 add-on airport pack) into <server folder>/downloads/, from readable sources:
+// Writes the stand-in of the download server (the program's update files, AIG-regcodes.zip, the
+// 2024 add-on airport pack and the archived airport files) into <server folder>/downloads/, from
+// readable sources:
 //   make_download_server <sources folder> <server folder>
 // The release is the program's own version, so a program run against it finds no update.
+// The pack's entries are link files naming archived files of the maker's own airports.
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +94,17 @@ void lf_writePack(const fs::path& sources, const fs::path& downloads)
                   fs::copy_options::overwrite_existing);
 }
 
+// The archive tree of the sources under the 2020 folder, where the maker's own airports lie for
+// either simulator. The files the 2024 pack links to (simaddon) are the stock files.
+void lf_writeArchive(const fs::path& sources, const fs::path& downloads)
+{
+    const fs::path archive = downloads / "MSFS" / "archive";
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::create_directories(archive / "simaddon");
+    fs::copy(sources / "archive", archive, options);
+    fs::copy(sources / "archive" / "stock", archive / "simaddon", options);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +120,7 @@ int main(int argc, char** argv)
         lf_writeRelease(downloads);
         lf_writeRegcodes(sources, downloads);
         lf_writePack(sources, downloads);
+        lf_writeArchive(sources, downloads);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "make_download_server: %s\n", failure.what());
         return 1;

@@ -34,6 +34,12 @@ JournalPose lf_pose(const json& object, double t, double wall)
     return pose;
 }
 
+void lf_markRemoved(JournalObject& object, double t, double wall)
+{
+    object.removedAt = t;
+    object.removedWall = wall;
+}
+
 class JournalBuilder {
 public:
     void add(const json& line)
@@ -51,9 +57,11 @@ public:
             object.createdAt = t;
             object.createdWall = wall;
         } else if (type == "removed") {
-            JournalObject& object = objectWith(line.value("id", 0u));
-            object.removedAt = t;
-            object.removedWall = wall;
+            lf_markRemoved(objectWith(line.value("id", 0u)), t, wall);
+        } else if (type == "stopped") {
+            for (auto& object : journal_.objects)
+                if (!object.removedAt)
+                    lf_markRemoved(object, t, wall);
         } else if (type == "create") {
             journal_.creates.push_back(line);
         } else if (type == "refused") {

@@ -39,7 +39,7 @@ struct JournalObject {
     std::string tail;
     bool placed = false; // put there by the simulator's script, not created by the program
     std::optional<double> createdAt, createdWall;
-    std::optional<double> removedAt, removedWall;
+    std::optional<double> removedAt, removedWall; // also when the simulator stopped
     std::vector<JournalPose> track;
     // The journal lines of the program's calls on it: "event", "plan", "release", "controls",
     // "remove".

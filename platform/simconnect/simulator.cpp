@@ -369,6 +369,8 @@ void gf_stopWorld(SimulatorState& state)
         gf_queueRecord(state, QueuedRecord(quit));
         state.connection->alive = false;
     }
+    // Every object goes with the simulator: the journal's last line says so.
+    gf_writeJournal(state, "stopped");
     state.running = false;
     state.flightRunning = false;
     state.objects.clear();

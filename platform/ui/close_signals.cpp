@@ -11,7 +11,8 @@
 namespace ui::detail {
 namespace {
 
-constexpr int caughtSignals[] = {SIGTERM, SIGINT};
+// A closed terminal (SIGHUP) ends the program the way a logout (SIGTERM) and Ctrl-C do.
+constexpr int caughtSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The pipe lives as long as the process: a signal may still arrive on another thread while the
 // handlers are being restored, and its write must find an open descriptor.

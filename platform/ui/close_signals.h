@@ -1,11 +1,12 @@
 #pragma once
-// SIGTERM and SIGINT as the window's close request. The signal handler only writes a byte into a
-// pipe (nothing else is safe there); the window thread watches the pipe's read end and turns what
-// arrived into the close event.
+// SIGTERM, SIGINT and SIGHUP as the window's close request. The signal handler only writes a
+// byte into a pipe (nothing else is safe there); the window thread watches the pipe's read end
+// and turns what arrived into the close event. A signal that arrives before the message loop
+// runs waits in the pipe and closes the window once it does.
 
 namespace ui::detail {
 
-// Catches SIGTERM and SIGINT while it lives; the previous handlers come back when it goes.
+// Catches the close signals while it lives; the previous handlers come back when it goes.
 class CloseSignalCatcher {
 public:
     CloseSignalCatcher();

@@ -11,8 +11,9 @@
 // control model, changes are applied to the model at once and shown by the window thread later.
 // No call from another thread waits for the window thread.
 //
-// SIGTERM and SIGINT arrive, while the loop runs, as the close event (onClose), exactly like a
-// click on the window's close button. Closing never destroys the window.
+// SIGTERM, SIGINT and SIGHUP arrive, while the loop runs, as the close event (onClose), exactly
+// like a click on the window's close button; from gf_catchCloseSignals on, one that arrives
+// before the loop runs is kept and delivered when it runs. Closing never destroys the window.
 
 #include <cstdint>
 #include <optional>
@@ -90,6 +91,10 @@ struct WindowSpec {
 };
 
 enum class Backend { Fltk, Headless };
+
+// Catches the close signals from now until the process ends (the first thing a process does, so
+// that no early signal ends it unasked). Any thread; later calls do nothing.
+void gf_catchCloseSignals();
 
 // The backend chosen by MORVANE_UI and DISPLAY.
 Backend gf_selectedBackend();

@@ -379,6 +379,11 @@ bool gf_createMainWindow(const WindowSpec& windowSpec, WindowHandler& handler)
     return true;
 }
 
+void gf_catchCloseSignals()
+{
+    static const detail::CloseSignalCatcher processCatcher;
+}
+
 int gf_runMessageLoop()
 {
     auto& core = lf_core();

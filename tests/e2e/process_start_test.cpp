@@ -61,8 +61,7 @@ TEST_F(ProgramRun, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone)
 TEST_F(ProgramRun, TerminationSignalClosesLikeTheCloseButton)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
-    // Signals count as the close button only while the message loop runs: it has started the
-    // start-up worker, whose simulator thread is waiting by now.
+    // Once the start-up worker has started the simulator thread, which is waiting by now.
     ASSERT_TRUE(waitFor([&] { return logHas("Waiting for MSFS 2020 ..."); }));
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(20s), 0);

@@ -1,6 +1,8 @@
 // The whole program against the simulator stand-in: the traffic run reaches the main loop,
 // follows a paused and resumed flight, restarts on a loaded flight and ends on close; replayed
-// traffic becomes live aircraft, which go when RealTraffic goes away.
+// traffic becomes live aircraft, which go when RealTraffic goes away. The stand-in's script
+// steps wait for the test's signal files, and the program's fixed waits run at a tenth of their
+// length.
 
 #include "platform/net/udp_socket.h"
 #include "tests/support/child_process.h"
@@ -32,6 +34,7 @@ protected:
     void SetUp() override
     {
         setenv("MORVANE_UI", "headless", 1);
+        setenv("MORVANE_WAIT_SCALE", "0.1", 1);
         unsetenv("MORVANE_DOWNLOAD_BASE");
         testing_support::copyReadyWorkingFolder(folders.work());
         testing_support::installFakeSimulator(folders);
@@ -46,8 +49,11 @@ protected:
         setenv("MORVANE_SIMULATOR", scenario.c_str(), 1);
     }
 
-    // The stand-in's script entries, in simulator seconds.
+    // The stand-in's script entries.
     virtual std::string script() const { return ""; }
+
+    // Starts the script steps that wait for this signal file.
+    void signal(std::string_view name) const { writeFile(folders.root() / name, ""); }
 
     bool logHas(std::string_view text) const
     {
@@ -97,8 +103,8 @@ class PausedFlight : public TrafficRun {
 protected:
     std::string script() const override
     {
-        // Late enough that a loaded machine has reached the main loop before the pause.
-        return R"({"at": 200, "flightRunning": false}, {"at": 240, "flightRunning": true})";
+        return R"({"when": {"file": "pause"}, "flightRunning": false},
+                  {"when": {"file": "resume"}, "flightRunning": true})";
     }
 };
 
@@ -106,7 +112,11 @@ TEST_F(PausedFlight, LogsThePauseOnceAndTheResume)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(reachMainLoop()) << readFile(folders.work() / "Log.txt");
-    ASSERT_TRUE(waitFor([&] { return logHas("Flight resumed"); }, 60s))
+    signal("pause");
+    ASSERT_TRUE(waitFor([&] { return logHas("Flight not running"); }, 20s))
+        << readFile(folders.work() / "Log.txt");
+    signal("resume");
+    ASSERT_TRUE(waitFor([&] { return logHas("Flight resumed"); }, 20s))
         << readFile(folders.work() / "Log.txt");
     EXPECT_EQ(logCount("Flight not running"), 1u);
     program.signal(SIGTERM);
@@ -115,12 +125,23 @@ TEST_F(PausedFlight, LogsThePauseOnceAndTheResume)
 
 class LoadedFlight : public TrafficRun {
 protected:
-    std::string script() const override { return R"({"at": 60, "loadFlight": true})"; }
+    std::string script() const override
+    {
+        return R"({"when": {"file": "load"}, "loadFlight": true})";
+    }
+
+    void loadFlightOnceConnected() const
+    {
+        ASSERT_TRUE(waitFor([&] { return logHas("MSFS 2020 (1.37.19.0) connected"); }, 20s))
+            << readFile(folders.work() / "Log.txt");
+        signal("load");
+    }
 };
 
 TEST_F(LoadedFlight, RestartsAfterItsCountdownAndConnectsAgain)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    loadFlightOnceConnected();
     ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s))
         << readFile(folders.work() / "Log.txt");
     ASSERT_TRUE(waitFor([&] { return logCount("MSFS 2020 (1.37.19.0) connected") == 2; }, 90s))
@@ -133,6 +154,7 @@ TEST_F(LoadedFlight, RestartsAfterItsCountdownAndConnectsAgain)
 TEST_F(LoadedFlight, ClosingDuringTheCountdownEndsTheProgramOnce)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
+    loadFlightOnceConnected();
     ASSERT_TRUE(waitFor([&] { return logHas("Exiting: RESTART"); }, 30s))
         << readFile(folders.work() / "Log.txt");
     ASSERT_TRUE(waitFor([&] { return logHas("Restarting after 45 seconds"); }, 30s))
@@ -145,13 +167,17 @@ TEST_F(LoadedFlight, ClosingDuringTheCountdownEndsTheProgramOnce)
 
 class StoppedSimulator : public TrafficRun {
 protected:
-    std::string script() const override { return R"({"at": 200, "stopSimulator": true})"; }
+    std::string script() const override
+    {
+        return R"({"when": {"file": "stop"}, "stopSimulator": true})";
+    }
 };
 
 TEST_F(StoppedSimulator, TheProgramStillEndsOnClose)
 {
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(reachMainLoop()) << readFile(folders.work() / "Log.txt");
+    signal("stop");
     ASSERT_TRUE(waitFor([&] { return logHas("Flight not running"); }, 60s))
         << readFile(folders.work() / "Log.txt");
     program.signal(SIGTERM);

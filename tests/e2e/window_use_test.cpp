@@ -1,7 +1,9 @@
 // The whole program in this process with the headless window, used the way a user does: a
-// checkbox clicked, a number and a callsign typed with Enter, then the close button. Each test
-// runs in its own process, so the program's single-instance lock and log are this test's own.
+// checkbox clicked, a number and a callsign typed with Enter, then the close button; and started
+// with a saved liveries scan, whose catalogue the window shows. Each test runs in its own
+// process, so the program's single-instance lock and log are this test's own.
 
+#include "liveries/saved_scan_maker.h"
 #include "platform/ui/headless_testing.h"
 #include "settings/settings_keys.h"
 #include "shell/process_start.h"
@@ -62,10 +64,15 @@ protected:
         return readFile(folders.work() / "Log.txt").find(text) != std::string::npos;
     }
 
+    std::filesystem::path settingsFile() const
+    {
+        return folders.roaming() / "Morvane" / "parameters.xml";
+    }
+
     std::string storedValue(std::string_view key) const
     {
         pugi::xml_document document;
-        document.load_file((folders.roaming() / "Morvane" / "parameters.xml").c_str());
+        document.load_file(settingsFile().c_str());
         const std::string query = "/parameters/parameter[@name='" + std::string(key) + "']";
         return document.select_node(query.c_str()).node().attribute("value").value();
     }
@@ -113,7 +120,49 @@ TEST_F(WindowUse, ClicksAndTypedValuesReachTheSettingsFileAndTheLog)
     EXPECT_EQ(storedValue("LATERAL_RANGE"), "50") << "the exit keeps what was typed";
     EXPECT_EQ(storedValue("NAV_LIGHTS_WHILE_PARKED"), "false");
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "") << "a final exit unblocks";
-    EXPECT_TRUE(logHas("0 similar model definitions")) << "the catalogue is built empty";
+    EXPECT_EQ(storedValue("HELICOPTERS"), "true") << "a scan without liveries switches nothing off";
+}
+
+// The start-up reads the saved scan instead of scanning, builds the catalogue, logs its summary,
+// shows the livery count and switches off the traffic of a category without liveries.
+TEST_F(WindowUse, ASavedScanGivesTheCatalogueAndTheLiveryCount)
+{
+    std::filesystem::create_directories(settingsFile().parent_path());
+    testing_support::writeFile(settingsFile(), R"(<?xml version="1.0"?>
+<parameters>
+  <parameter name="SCAN_LIVERIES" value="false" />
+  <parameter name="SCAN_AIRPORTS" value="false" />
+</parameters>
+)");
+    testing_support::writeFile(folders.root() / "liveries.txt", R"(
+        KLM; B738; KLM Boeing 737-800; PH-BXA
+        KLM; B77W; KLM Boeing 777-300ER
+        MPH; B744; Martinair Boeing 747-400F; ; cargo
+        PVT; C172; Private Cessna 172)");
+    gf_makeSavedScan(folders.root() / "liveries.txt",
+                     folders.work() / "output" / "LiveriesScanned.xml");
+
+    startProgram();
+    ASSERT_TRUE(ui::testing::gf_waitUntilRunning(20s));
+    ASSERT_TRUE(waitFor([&] { return logHas("Waiting for MSFS 2020 ..."); }, 30s))
+        << readFile(folders.work() / "Log.txt");
+    const std::string log = readFile(folders.work() / "Log.txt");
+    for (const char* lines :
+         {"No scan done, 4 liveries read from output/LiveriesScanned.xml\r\n",
+          "3 airlines, 3 pax aircraft models and 1 cargo aircraft models\r\n",
+          "Category Light: 1 pax liverie\r\n  C172\r\n",
+          "Category Heavy: 1 pax liverie and 1 cargo liverie\r\n  B744,B77W\r\n",
+          "Category Rotorcraft: No livery found\r\n"})
+        EXPECT_NE(log.find(lines), std::string::npos) << lines << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+
+    const auto paint = ui::testing::gf_paintNow();
+    ASSERT_TRUE(paint);
+    EXPECT_TRUE(paint->findText("# liveries: 4"));
+    EXPECT_EQ(storedValue("HELICOPTERS"), "false");
+    EXPECT_FALSE(ui::testing::gf_controlInfo(HELICOPTERS.controlId)->enabled);
+    EXPECT_TRUE(ui::testing::gf_controlInfo(LIGHT_AIRCRAFT.controlId)->enabled);
+    EXPECT_EQ(closeProgram(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/collisions.h"
 #include "engine/traffic_engine.h"
+#include "airportdata/loaded_airport.h"
 #include "parking/park_services.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"

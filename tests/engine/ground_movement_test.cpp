@@ -2,6 +2,7 @@
 // the push back, turns as curves, and the take-off roll with its throttle.
 
 #include "engine/traffic_engine.h"
+#include "airportdata/loaded_airport.h"
 #include "parking/park_services.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"

@@ -5,6 +5,7 @@
 #include "feed/traffic_reader.h"
 #include "foundation/clock.h"
 #include "parking/park_airport.h"
+#include "airportdata/loaded_airport.h"
 #include "parking/park_services.h"
 #include "simlink/received_data.h"
 #include "simlink/sim_definitions.h"

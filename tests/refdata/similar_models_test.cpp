@@ -3,6 +3,7 @@
 
 #include "refdata/similar_models.h"
 
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,9 +11,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/livery_scan.h"
+#include "liveries/saved_scan.h"
+#include "liveries/saved_scan_maker.h"
 #include "refdata/dbase.h"
 #include "refdata/dbase_queries.h"
 #include "settings/settings_keys.h"
@@ -119,21 +123,23 @@ TEST_F(SimilarModels, ABuildAgainForgetsThePreviousCatalogue)
     EXPECT_TRUE(dbase.airlineSimilarModels.contains("BAW"));
 }
 
-TEST_F(SimilarModels, TheLiveryScanBuildsTheTablesOncePerProcess)
+TEST_F(SimilarModels, TheCatalogueBuildBuildsTheTablesOncePerProcess)
 {
     dbase.similar_types = {{"A", "B"}};
-    addLivery("DLH", "B");
+    std::filesystem::create_directories(paths::output);
+    scannedLiveries = gf_parseLiveryList("DLH; B; Lufthansa B");
+    gf_writeLiveriesScanned();
     EXPECT_TRUE(gf_scanLiveries(false, false, false, {}));
     EXPECT_TRUE(liveryCatalogue.catalogueBuilt);
     EXPECT_EQ(dbase.similarModelsWithLivery, (ModelLists{{"A", {"B"}}}));
 
-    addLivery("DLH", "A");
-    EXPECT_TRUE(gf_scanLiveries(true, true, false, {}));
+    scannedLiveries = gf_parseLiveryList("DLH; A; Lufthansa A");
+    gf_writeLiveriesScanned();
+    EXPECT_TRUE(gf_scanLiveries(false, false, false, {}));
     EXPECT_EQ(dbase.similarModelsWithLivery, (ModelLists{{"A", {"B"}}})) << "nothing changes";
     const std::string log = refdata_test::gf_closedLogText();
-    EXPECT_THAT(log, HasSubstr("\r\n\r\nProcessing scanned liveries\r\n"
-                               "1 airlines, 1 pax aircraft models and 0 cargo aircraft models\r\n"
-                               "1 similar model definitions\r\n"));
+    EXPECT_THAT(log, HasSubstr("\r\n1 airlines, 1 pax aircraft models and 0 cargo aircraft "
+                               "models\r\n1 similar model definitions\r\n"));
     EXPECT_THAT(log, HasSubstr("Processing scanned liveries skipped; already done in previous "
                                "start-up\r\n"));
     EXPECT_EQ(log.find("similar model definitions"), log.rfind("similar model definitions"));

@@ -252,13 +252,18 @@ TEST_F(LoadTest, LiveryFoldersStayOnlyWhileTheyNameAFolder)
     EXPECT_FALSE(logged("Parameter lfolder2 removed"));
 }
 
-TEST_F(LoadTest, FileWithoutParametersElementIsWrittenBackUnchanged)
+// A file of another root holds no setting: it is kept as it was, and the file gets the one root
+// it may have, with every default.
+TEST_F(LoadTest, FileWithoutParametersElementIsKeptAndGetsOne)
 {
     writeFile(file(), "<?xml version=\"1.0\"?>\n<settings />\n");
     LATERAL_RANGE.current = 77;
     gf_loadParameters(gf_buildParameterLists());
-    EXPECT_EQ(readFile(file()), "<?xml version=\"1.0\"?>\n<settings />\n");
     EXPECT_EQ(LATERAL_RANGE.current, 40);
+    EXPECT_EQ(readFile(paths::appDataFolder() / "parameters0.xml"),
+              "<?xml version=\"1.0\"?>\n<settings />\n");
+    EXPECT_EQ(readEntries(), defaultEntries);
+    EXPECT_EQ(readFile(file()).find("<settings"), std::string::npos);
 }
 
 TEST_F(LoadTest, MalformedFileIsKeptAsABackupBeforeTheDefaults)
@@ -268,7 +273,7 @@ TEST_F(LoadTest, MalformedFileIsKeptAsABackupBeforeTheDefaults)
     gf_registerAndLoadParameters();
     EXPECT_EQ(readFile(paths::appDataFolder() / "parameters0.xml"), corrupt);
     EXPECT_EQ(readEntries(), lf_withValues(defaultEntries, {{"PROGRAM_VERSION", "10.8.2"}}));
-    EXPECT_TRUE(logged(file().string() + " not found, default values taken:"));
+    EXPECT_TRUE(logged(file().string() + " could not be read, default values taken:"));
 }
 
 TEST_F(LoadTest, UnreadableFileIsLeftAsItIs)
@@ -278,7 +283,7 @@ TEST_F(LoadTest, UnreadableFileIsLeftAsItIs)
     gf_registerAndLoadParameters();
     EXPECT_TRUE(fs::is_directory(file() / "inside"));
     EXPECT_EQ(MAX_LIVE.current, -1);
-    EXPECT_TRUE(logged(file().string() + " not found, default values taken:"));
+    EXPECT_TRUE(logged(file().string() + " could not be read, default values taken:"));
     const auto lines = logLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.starts_with("===> \"" + file().string() + "\" could not be kept, it is left as it is: ");

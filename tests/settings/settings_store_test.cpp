@@ -120,12 +120,15 @@ TEST_F(StoreTest, SaveWithoutFileCreatesOneWithTheEntry)
     EXPECT_EQ(readEntries(), (Entries{{"PORT_NUMBER", "4711"}}));
 }
 
-TEST_F(StoreTest, SaveToAFileWithoutParametersElementAddsOne)
+TEST_F(StoreTest, SaveToAFileWithoutParametersElementWritesOnlyOneRoot)
 {
     writeFile(file(), "<?xml version=\"1.0\"?>\n<other />\n");
     PORT_NUMBER.set("4711");
-    EXPECT_EQ(readEntries(), (Entries{{"PORT_NUMBER", "4711"}}));
-    EXPECT_NE(readFile(file()).find("<other />"), std::string::npos);
+    EXPECT_EQ(readFile(file()), "<?xml version=\"1.0\"?>\n<parameters>\n"
+                                "\t<parameter name=\"PORT_NUMBER\" value=\"4711\" />\n"
+                                "</parameters>\n");
+    EXPECT_EQ(readFile(paths::appDataFolder() / "parameters0.xml"),
+              "<?xml version=\"1.0\"?>\n<other />\n");
 }
 
 TEST_F(StoreTest, SaveKeepsAnUnloadableFileAndItsSettings)

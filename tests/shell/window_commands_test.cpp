@@ -8,7 +8,12 @@
 #include "foundation/folders.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
+#include "liveries/livery_catalogue.h"
+#include "liveries/livery_scan.h"
+#include "liveries/saved_scan.h"
+#include "liveries/saved_scan_maker.h"
 #include "parking/park_airport.h"
+#include "refdata/dbase.h"
 #include "shell/app_messages.h"
 #include "shell/window_requests.h"
 #include "startup/startup_config.h"
@@ -139,6 +144,34 @@ TEST_F(WindowCommandsTest, ScansSwitchedOnRestartOnlyDuringTheStartUp)
     EXPECT_TRUE(logged("Your airports will be scanned"));
     EXPECT_EQ(exitReason, ExitReason::RESTART_IPP);
     EXPECT_TRUE(restartPosted());
+}
+
+// The restart after the switch empties the catalogue once the run has stopped; the next
+// start-up then builds it anew from the saved scan, with the similar-model tables after it.
+TEST_F(WindowCommandsTest, TheSwitchRestartEmptiesTheCatalogueForTheNextStartUp)
+{
+    fs::create_directories(paths::output);
+    dbase.similar_types = {{"A320", "A321"}};
+    scannedLiveries = gf_parseLiveryList("DLH; A320; Lufthansa A320");
+    gf_writeLiveriesScanned();
+    ASSERT_TRUE(gf_scanLiveries(false, false, false, {}));
+    ASSERT_TRUE(dbase.similarModelsWithLivery.contains("A321"));
+
+    ASSERT_TRUE(gf_click(MSFS_2020.controlId));
+    ASSERT_TRUE(restartPosted());
+    EXPECT_FALSE(catalogueRebuildRequested);
+    EXPECT_FALSE(liveryCatalogue.catalogueBuilt);
+    EXPECT_TRUE(liveryCatalogue.byAirline.empty());
+    EXPECT_TRUE(liveryCatalogue.paxByType.empty());
+    EXPECT_TRUE(dbase.similarModelsWithLivery.empty());
+
+    scannedLiveries = gf_parseLiveryList("KLM; A321; KLM A321");
+    gf_writeLiveriesScanned();
+    ASSERT_TRUE(gf_scanLiveries(false, false, false, {}));
+    EXPECT_TRUE(liveryCatalogue.catalogueBuilt);
+    EXPECT_TRUE(liveryCatalogue.byAirline.contains("KLM"));
+    EXPECT_FALSE(liveryCatalogue.byAirline.contains("DLH"));
+    EXPECT_EQ(dbase.similarModelsWithLivery.at("A320"), (std::vector<std::string>{"A321"}));
 }
 
 TEST_F(WindowCommandsTest, AutoRangeHandsTheRadiusBackAndForth)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
 #include "platform/ui/headless_testing.h"
 #include "settings/settings_keys.h"
@@ -47,6 +48,8 @@ class WindowFixture : public settings_testing::SettingsFixture {
 protected:
     WindowFixture()
     {
+        // The restarts the commands ask for count down at a twentieth of the real seconds.
+        gf_setWaitScale(0.05);
         setenv("MORVANE_UI", "headless", 1);
         gf_registerAndLoadParameters();
         windowThread_ = std::thread([this] {

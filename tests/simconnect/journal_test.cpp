@@ -145,7 +145,7 @@ TEST_F(SimulatorJournal, RecordsTheWorldAndWhatTheSimulatorDidByItself)
     ASSERT_TRUE(foreign);
     EXPECT_TRUE(foreign->placed);
     EXPECT_EQ(foreign->title, "Foreign AI");
-    EXPECT_FALSE(foreign->removedAt);
+    ASSERT_TRUE(foreign->removedAt) << "it went with the simulator";
     ASSERT_EQ(journal.refused.size(), 1u);
     EXPECT_EQ(journal.refused[0].at("tail"), "ABC0");
     EXPECT_EQ(journal.creates.size(), 2u);
@@ -157,6 +157,7 @@ TEST_F(SimulatorJournal, RecordsTheWorldAndWhatTheSimulatorDidByItself)
     EXPECT_GE(*created->removedAt - *created->createdAt, 40);
     EXPECT_GE(*created->createdWall, wallAtStart);
     EXPECT_LE(*created->removedWall, wallAtEnd);
+    EXPECT_GT(*foreign->removedAt, *created->removedAt);
     ASSERT_FALSE(created->track.empty());
     const JournalPose& last = created->track.back();
     EXPECT_DOUBLE_EQ(last.latitude, 52.31);

@@ -73,7 +73,7 @@ TEST(SimulatorScenario, RunsItsScriptAndKeepsAJournal)
                  object.at("lat") == 52.3090 && object.at("onGround") == true);
     }
     EXPECT_EQ(types, (std::vector<std::string>{"create", "create", "refused", "created", "remove",
-                                               "removed"}));
+                                               "removed", "stopped"}));
     EXPECT_TRUE(snapshotWithAircraft);
 }
 

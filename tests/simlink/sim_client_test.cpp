@@ -7,6 +7,7 @@
 #include "simlink/user_aircraft.h"
 
 #include "foundation/log.h"
+#include "foundation/wait_scale.h"
 #include "foundation/status_line.h"
 #include "foundation/window_state.h"
 #include "platform/simconnect/simulator_control.h"
@@ -70,7 +71,12 @@ int lf_countCalls(std::string_view name)
 
 class SimClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { gf_openLog(); }
+    // The restarts these tests cause count down at a twentieth of the real seconds.
+    void SetUp() override
+    {
+        gf_setWaitScale(0.05);
+        gf_openLog();
+    }
     void TearDown() override
     {
         gf_stopSimThread();

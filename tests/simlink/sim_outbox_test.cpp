@@ -7,6 +7,7 @@
 #include "simlink/sim_outbox.h"
 
 #include "foundation/log.h"
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
 #include "platform/simconnect/simulator_control.h"
 #include "shell/exit_restart.h"
@@ -76,6 +77,8 @@ class SimOutboxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The restart these tests cause counts down at a twentieth of the real seconds.
+        gf_setWaitScale(0.05);
         gf_openLog();
         SimulatorSettings settings;
         settings.secondMs = 50;

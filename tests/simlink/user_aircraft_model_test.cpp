@@ -6,6 +6,7 @@
 #include "simlink/user_aircraft.h"
 
 #include "foundation/log.h"
+#include "foundation/wait_scale.h"
 #include "foundation/status_line.h"
 #include "foundation/window_state.h"
 #include "platform/simconnect/simulator_control.h"
@@ -56,6 +57,8 @@ protected:
         dbase.maxHalfWingspan = lf_nm(largestHalfSpanMetres);
         dbase.categoryHalfWingspans = {lf_nm(lightHalfSpanMetres), lf_nm(9.0), lf_nm(16.0),
                                        lf_nm(35.0), lf_nm(6.0), lf_nm(7.0)};
+        // The restarts these tests cause count down at a twentieth of the real seconds.
+        gf_setWaitScale(0.05);
         gf_openLog();
         SimulatorSettings settings;
         settings.secondMs = 50;

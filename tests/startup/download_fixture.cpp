@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -60,23 +59,12 @@ bool lf_accepting(int port)
     return connected;
 }
 
-fs::path lf_python()
-{
-    const char* searchPath = std::getenv("PATH");
-    std::istringstream folders(searchPath ? searchPath : "/usr/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (const fs::path candidate = fs::path(folder) / "python3"; fs::exists(candidate))
-            return candidate;
-    }
-    throw std::runtime_error("python3 not found");
-}
-
 } // namespace
 
 LocalHttpServer::LocalHttpServer(const fs::path& folder) : port_(lf_freePort())
 {
     process_ = std::make_unique<testing_support::ChildProcess>(
-        lf_python(), folder,
+        testing_support::findOnPath("python3"), folder,
         std::vector<std::string>{"-m", "http.server", std::to_string(port_), "--bind", "127.0.0.1"});
     if (!testing_support::waitFor([this] { return lf_accepting(port_); }))
         throw std::runtime_error("the local HTTP server did not start");

@@ -2,15 +2,19 @@
 // a local HTTP server and a server that never answers.
 
 #include "foundation/folders.h"
+#include "foundation/run_control.h"
 #include "settings/settings_keys.h"
 #include "startup/downloads.h"
 #include "tests/startup/download_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -112,12 +116,14 @@ TEST_F(DownloadFile, FailureKeepsTheTargetAndSuccessReplacesIt)
 {
     writeFile("target.bin", "previous");
     const CurlHandle handle(curl_easy_init());
-    EXPECT_FALSE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/missing", "target.bin", true, Transfer::airportFile));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/missing",
+                                 "target.bin", true, Transfer::airportFile));
     EXPECT_EQ(readFile("target.bin"), "previous");
     EXPECT_FALSE(fs::exists("target.bin.part"));
 
     serveFile("present", "new content\n");
-    EXPECT_TRUE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/present", "target.bin", false, Transfer::airportFile));
+    EXPECT_TRUE(gf_downloadFile(handle.get(), gf_downloadBase() + "/downloads/present",
+                                "target.bin", false, Transfer::airportFile));
     EXPECT_EQ(readFile("target.bin"), "new content\n");
 }
 
@@ -129,7 +135,8 @@ TEST_F(DownloadFile, NullHandleOrUnwritableTargetFails)
     EXPECT_FALSE(fs::exists("target.bin"));
 
     const CurlHandle handle(curl_easy_init());
-    EXPECT_FALSE(gf_downloadFile(handle.get(), url, "no-such-folder/target.bin", true, Transfer::airportFile));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), url, "no-such-folder/target.bin", true,
+                                 Transfer::airportFile));
     EXPECT_TRUE(logged("could not open output file: no-such-folder/target.bin"));
 }
 
@@ -140,10 +147,43 @@ TEST_F(DownloadFile, ServerThatNeverAnswersTimesOut)
     const download_testing::SilentServer silent;
     const CurlHandle handle(curl_easy_init());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(gf_downloadFile(handle.get(), silent.base() + "/downloads/dbase.zip", "dbase.zip", true, Transfer::dbaseArchive));
+    EXPECT_FALSE(gf_downloadFile(handle.get(), silent.base() + "/downloads/dbase.zip",
+                                 "dbase.zip", true, Transfer::dbaseArchive));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
     EXPECT_FALSE(fs::exists("dbase.zip"));
     EXPECT_FALSE(fs::exists("dbase.zip.part"));
+}
+
+// A stalled download ends within about a second of the run's end: an exit request, or the stop
+// request of the thread that downloads (a start-up worker being replaced).
+TEST_F(DownloadFile, AStalledDownloadEndsSoonAfterAnExitOrStopRequest)
+{
+    using namespace std::chrono_literals;
+    const download_testing::SilentServer silent;
+    const std::string url = silent.base() + "/downloads/release/version.json";
+    for (const bool byStopRequest : {false, true}) {
+        SCOPED_TRACE(byStopRequest ? "stop request" : "exit request");
+        std::atomic<bool> downloaded{true};
+        std::chrono::steady_clock::duration took{};
+        std::jthread downloader([&](std::stop_token stop) {
+            gf_bindStopRequest(std::move(stop));
+            const CurlHandle handle(curl_easy_init());
+            const auto start = std::chrono::steady_clock::now();
+            downloaded =
+                gf_downloadFile(handle.get(), url, "version.json", false, Transfer::versionFile);
+            took = std::chrono::steady_clock::now() - start;
+        });
+        std::this_thread::sleep_for(500ms);
+        if (byStopRequest)
+            downloader.request_stop();
+        else
+            exitRequested = true;
+        downloader.join();
+        exitRequested = false;
+        EXPECT_FALSE(downloaded);
+        EXPECT_LT(took, 2500ms) << "the transfer waited out its timeouts";
+        EXPECT_FALSE(fs::exists("version.json.part"));
+    }
 }
 
 struct VersionFileCase {

@@ -418,36 +418,25 @@ TEST_F(StartUpConfiguration, PlainFileInPlaceOfAPackFolderFails)
     EXPECT_FALSE(dbaseRead);
 }
 
-// A start-up held up by a silent download server keeps a second one (a restart's new worker)
-// waiting until it has ended.
-TEST_F(StartUpConfiguration, SecondConfigurationWaitsForTheFirst)
+// An exit requested while the update check waits on a silent server ends the configuration
+// after that check: the stalled download ends within about a second and nothing after it runs.
+TEST_F(StartUpConfiguration, AnExitDuringTheUpdateCheckEndsItAfterTheCheck)
 {
     using namespace std::chrono_literals;
     installSimulator();
     const SilentServer silent;
     setenv("MORVANE_DOWNLOAD_BASE", silent.base().c_str(), 1);
-    gf_setDownloadTimeouts({2s, 1, 1s});
-    const auto settingsLoads = [] { return logCount("LATERAL_RANGE=40"); };
-
-    std::thread first([] { EXPECT_THROW(gf_startUpConfiguration(), vtm::SysErrorException); });
-    ASSERT_TRUE(testing_support::waitFor([&] { return settingsLoads() == 1; }));
-    std::thread second([] { EXPECT_THROW(gf_startUpConfiguration(), vtm::SysErrorException); });
-    first.join();
-    second.join();
-
-    // The line numbers of both settings loads and of the first start's database failure.
-    std::vector<std::size_t> loads;
-    std::vector<std::size_t> dbaseFailures;
-    const auto lines = testing_support::readLines("Log.txt");
-    for (std::size_t number = 0; number < lines.size(); ++number) {
-        if (lines[number] == "LATERAL_RANGE=40")
-            loads.push_back(number);
-        if (lines[number] == "===> downloading dbase failed?")
-            dbaseFailures.push_back(number);
-    }
-    ASSERT_EQ(loads.size(), 2u);
-    ASSERT_EQ(dbaseFailures.size(), 2u);
-    EXPECT_LT(dbaseFailures[0], loads[1]);
+    std::thread configuration([] { EXPECT_NO_THROW(gf_startUpConfiguration()); });
+    ASSERT_TRUE(testing_support::waitFor([] { return logCount("LATERAL_RANGE=40") == 1; }));
+    std::this_thread::sleep_for(300ms);
+    const auto requested = std::chrono::steady_clock::now();
+    exitRequested = true;
+    configuration.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - requested, 2500ms);
+    exitRequested = false;
+    EXPECT_EQ(logCount("===> Program Version file not found?"), 1);
+    EXPECT_EQ(logCount("===> downloading dbase failed?"), 0);
+    EXPECT_FALSE(dbaseRead);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "tests/support/test_support.h"
 
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +53,16 @@ bool ChildProcess::running()
         return true;
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
+}
+
+std::optional<long> ChildProcess::peakMemoryKb() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    }
+    return std::nullopt;
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout)

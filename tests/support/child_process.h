@@ -24,6 +24,9 @@ public:
     // The exit code (or 128 + signal) when the process ended within the timeout.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     bool running();
+    // The most memory the running process has held (VmHWM), in KiB; none once it has ended.
+    std::optional<long> peakMemoryKb() const;
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -148,10 +148,12 @@ void HostileHttpServer::serveFile(int client, const std::string& path)
     std::ifstream file(folder_ / path.substr(std::min<std::size_t>(1, path.size())),
                        std::ios::binary);
     if (path.empty() || path.find("..") != std::string::npos || !file) {
-        lf_sendText(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        lf_sendText(client,
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
-    const std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string body((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     lf_sendText(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                             "\r\nConnection: close\r\n\r\n" + body);
 }
@@ -165,7 +167,8 @@ void HostileHttpServer::flood(int client, const Route& route)
         return;
     const std::string chunk(64 * 1024, '7');
     for (std::uintmax_t left = route.bytes; left > 0 && !stopping_;) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uintmax_t>(left, chunk.size()));
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(left, chunk.size()));
         if (!lf_sendAll(client, chunk.data(), size))
             return;
         left -= size;

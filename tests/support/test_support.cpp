@@ -99,6 +99,18 @@ std::vector<std::string> readLines(const std::filesystem::path& path)
     return lines;
 }
 
+std::filesystem::path findOnPath(const std::string& name)
+{
+    const char* searchPath = std::getenv("PATH");
+    std::istringstream folders(searchPath ? searchPath : "/usr/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (const auto candidate = std::filesystem::path(folder) / name;
+            std::filesystem::exists(candidate))
+            return candidate;
+    }
+    throw std::runtime_error(name + " not found");
+}
+
 void copyReadyWorkingFolder(const std::filesystem::path& work)
 {
     std::filesystem::copy(MORVANE_RUNTIME_DIR, work,

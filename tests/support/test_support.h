@@ -54,6 +54,9 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // The lines of a text file without their CR LF line ends.
 std::vector<std::string> readLines(const std::filesystem::path& path);
 
+// The program of that name in a folder of PATH; std::runtime_error when there is none.
+std::filesystem::path findOnPath(const std::string& name);
+
 // Copies the build's ready working folder (docs, input, and server/ with the download server's
 // files) into the folder, so the program starts there without network.
 void copyReadyWorkingFolder(const std::filesystem::path& work);

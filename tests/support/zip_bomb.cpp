@@ -91,7 +91,9 @@ void lf_declareSizes(const std::filesystem::path& path, const std::vector<BombEn
             lf_write32(bytes, at + 24, declared);
             lf_write32(bytes, lf_read32(bytes, at + 42) + 22, declared);
         }
-        at += 46 + lf_read16(bytes, at + 28) + lf_read16(bytes, at + 30) + lf_read16(bytes, at + 32);
+        // The fixed part, then the name, the extra field and the comment.
+        at += 46 + lf_read16(bytes, at + 28) + lf_read16(bytes, at + 30) +
+              lf_read16(bytes, at + 32);
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -1,0 +1,5 @@
+#include "liveries/livery_regcodes.h"
+
+void gf_addInlineRegcodes() {}
+
+void gf_applyRegcodeFiles() {}
