@@ -8,8 +8,8 @@
 // catalogue, which is filled before the first aircraft exists and is neither changed nor emptied
 // while any record exists.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -210,6 +210,9 @@ struct LiveAircraft : TrafficAircraft {
     void pushBack();
     void pullOut();
     void startTakeOffRoll();
+    // The take-off roll begins (also from a touch-and-go): its throttle, spoilers, flaps 1, the
+    // take-off lights and tolerances, no approach.
+    void beginRoll(int32_t throttle, uint32_t spoilers);
     void notePushBackTurn(const PositionSample& sample);
     bool movesOffAfterPushBack(PositionSample& sample);
     // The end of the data (stream_end.cpp): true when a sample was appended.

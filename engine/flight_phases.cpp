@@ -40,8 +40,6 @@ constexpr double descending = -250.0;   // ft/min
 constexpr double goAroundClimb = 600.0; // ft/min
 constexpr double takeOffHeight = 800.0; // ft above the ground
 
-int32_t lf_now() { return g_trafficTick.load(); }
-
 // The segment descends at v ft/min.
 void lf_descend(LiveAircraft& aircraft, double v)
 {
@@ -65,9 +63,10 @@ void lf_planVertical(LiveAircraft& aircraft, int32_t ticks)
     const double climb = (x.altitude - aircraft.pose.altitude) / ticks;
     if (f.airborne && x.airborne) {
         if (!aircraft.approach) {
-            // Close to the ground a climb is kept at least slightly positive; a descent is
-            // flown as the data gives it.
-            const bool lowClimb = aircraft.heightAboveGround <= lowClimbHeight && climb > 0;
+            // Close to the ground a climb is kept at least slightly positive; level flight and a
+            // descent are flown as the data gives them.
+            const bool lowClimb =
+                aircraft.heightAboveGround <= lowClimbHeight && climb > 0 && x.verticalRate > 0;
             aircraft.altitudeRate = std::min(
                 aircraft.maxClimbPerTick, lowClimb ? std::max(climb, lowestClimbPerTick) : climb);
         } else if (f.altitude == x.altitude && aircraft.heightAboveGround <= lowClimbHeight &&
@@ -228,7 +227,7 @@ void LiveAircraft::climbOutStep()
 
 void LiveAircraft::planAirSegment()
 {
-    const int32_t ticks = std::max(shortestSegment, stream[1].dueTick - lf_now());
+    const int32_t ticks = std::max(shortestSegment, stream[1].dueTick - gf_tickNow());
     if (phase != MovementPhase::TAKE_OFF && phase != MovementPhase::AIRBORNE)
         setPhase(MovementPhase::AIRBORNE);
     segmentTas = stream[1].trueAirspeed;
@@ -275,7 +274,7 @@ bool LiveAircraft::skipToAirborne(std::size_t count)
         gf_ticksToCover(gf_sampleDistanceNm(stream[0], stream[1]), segmentSpeed());
     setNextDue(std::max(shortestSegment, travel));
     const PositionSample& next = stream[1];
-    const int32_t ticks = std::max(shortestSegment, next.dueTick - lf_now());
+    const int32_t ticks = std::max(shortestSegment, next.dueTick - gf_tickNow());
     altitudeRate = next.altitude > pose.altitude
                        ? std::min((next.altitude - pose.altitude) / ticks, maxClimbPerTick)
                        : 0;

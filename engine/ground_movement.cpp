@@ -44,13 +44,6 @@ constexpr double moveOffSpans = 2.75;
 constexpr double alwaysMoveOffSpans = 6.0;
 constexpr int32_t wideTurnTolerance = 2000;
 
-int32_t lf_now() { return g_trafficTick.load(); }
-
-bool lf_curveSet(const CurveSegment& curve)
-{
-    return !std::isnan(curve.controlEast) && !std::isnan(curve.controlNorth);
-}
-
 // A sample that marks a point of the push back or the pull out: its position, speed and due
 // tick, every other value 0.
 PositionSample lf_standPoint(const GeoPosition& position, double speed, int32_t dueTick)
@@ -182,7 +175,7 @@ void lf_planTaxiSegment(LiveAircraft& aircraft)
 {
     if (!aircraft.stream[1].stationary) {
         lf_shapeTaxiSegment(aircraft);
-        if (lf_curveSet(aircraft.curve)) {
+        if (aircraft.curve.isSet()) {
             aircraft.headingCorrection = false;
         } else {
             aircraft.headingOffset = gf_angleBetweenDegrees(aircraft.track, aircraft.pose.heading);
@@ -235,7 +228,7 @@ void lf_testLiftOff(LiveAircraft& aircraft)
     } else if (aircraft.followingAllAirborne()) {
         const PositionSample& next = stream[1];
         aircraft.altitudeRate = std::max(next.altitude - aircraft.pose.altitude, 0.1) /
-                                std::max(shortestSegment, next.dueTick - lf_now());
+                                std::max(shortestSegment, next.dueTick - gf_tickNow());
     } else {
         aircraft.altitudeRate = aircraft.maxClimbPerTick;
     }
@@ -263,7 +256,7 @@ void LiveAircraft::timeGroundSegment()
 {
     const PositionSample& front = stream[0];
     const PositionSample& next = stream[1];
-    const int32_t now = lf_now();
+    const int32_t now = gf_tickNow();
     if (next.stationary) {
         // The wait keeps its reported length, within the tolerances.
         const int32_t wait = std::max(shortestSegment, next.dueTick - front.dueTick);
@@ -273,7 +266,7 @@ void LiveAircraft::timeGroundSegment()
     turnRate = groundTurnRate;
     const double distance = gf_sampleDistanceNm(front, next);
     const int32_t travel = std::max(shortestSegment, gf_ticksToCover(distance, segmentSpeed()));
-    if (lf_curveSet(curve) || headingCorrection)
+    if (curve.isSet() || headingCorrection)
         lf_fitTurnRate(*this, headingCorrection ? headingOffset : curveTurn, distance, travel);
     setNextDue(travel);
 }
@@ -299,8 +292,8 @@ void LiveAircraft::finishGroundSegment()
         bankRate = 0;
     }
     const PositionSample& next = stream[1];
-    if (lf_curveSet(curve))
-        curveStep = 1.0 / std::max(shortestSegment, next.dueTick - lf_now());
+    if (curve.isSet())
+        curveStep = 1.0 / std::max(shortestSegment, next.dueTick - gf_tickNow());
     segmentTas = phase == MovementPhase::PUSH_BACK ? -next.groundSpeed : next.groundSpeed;
     lf_testLiftOff(*this);
 }
@@ -358,7 +351,7 @@ void LiveAircraft::pushBack()
     const ParkPos* stand = gf_findLoadedStand(standId);
     if (stand == nullptr)
         return;
-    const int32_t now = lf_now();
+    const int32_t now = gf_tickNow();
     const GeoPosition start = gf_positionOf(pose);
     const GeoPosition first =
         gf_destinationPoint(start, away, pushBackRadii * stand->radius * feetPerNm);
@@ -396,7 +389,7 @@ void LiveAircraft::pullOut()
     stream.resize(1);
     const int32_t ticks =
         gf_ticksToCover(gf_distanceNm(gf_positionOf(pose), ahead), standEntrySpeed);
-    stream.push_back(lf_standPoint(ahead, standEntrySpeed, lf_now() + ticks));
+    stream.push_back(lf_standPoint(ahead, standEntrySpeed, gf_tickNow() + ticks));
     setPhase(MovementPhase::TAXI);
     track = pose.heading;
     gf_queueLights(objectId, light_patterns::departure);
@@ -428,7 +421,7 @@ bool LiveAircraft::movesOffAfterPushBack(PositionSample& sample)
     if (!movesOff) {
         if (!holding) {
             holding = true;
-            holdingSince = lf_now();
+            holdingSince = gf_tickNow();
         }
         pushedBackDistance = distance;
         return false;
@@ -444,19 +437,25 @@ bool LiveAircraft::movesOffAfterPushBack(PositionSample& sample)
     return true;
 }
 
-void LiveAircraft::startTakeOffRoll()
+void LiveAircraft::beginRoll(int32_t throttle, uint32_t spoilers)
 {
-    if (towed && LOG.current)
-        gf_logWarning("towed aircraft takes-off?");
     takeOffRoll = true;
-    gf_setThrottle(*this, 0);
-    gf_setSpoilers(*this, spoilersRetracted);
+    gf_setThrottle(*this, throttle);
+    gf_setSpoilers(*this, spoilers);
     gf_setFlaps(*this, 1);
     approach = false;
     landedHere = false;
     goAroundDone = false;
     gf_queueLights(objectId, light_patterns::takeOffRoll);
     resetTolerances();
+}
+
+void LiveAircraft::startTakeOffRoll()
+{
+    if (towed && LOG.current)
+        gf_logWarning("towed aircraft takes-off?");
+    // The throttle opens with the speed of the roll's segments.
+    beginRoll(0, spoilersRetracted);
     if (!airline.empty())
         gf_learnSoftOption(*this, true);
 }

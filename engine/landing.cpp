@@ -47,8 +47,6 @@ constexpr std::array<FlareStage, 4> flareStages{{
     {3, -0.025, -150},
 }};
 
-int32_t lf_now() { return g_trafficTick.load(); }
-
 // The first stage also compares the height over the park airport's elevation; the pitch starts
 // toward 4 degrees nose up.
 bool lf_flareBegins(LiveAircraft& aircraft)
@@ -148,15 +146,7 @@ void LiveAircraft::rollOutStep()
 void LiveAircraft::touchAndGo()
 {
     setPhase(MovementPhase::TAXI);
-    takeOffRoll = true;
-    gf_setThrottle(*this, 3);
-    gf_setSpoilers(*this, spoilersDeployed);
-    gf_setFlaps(*this, 1);
-    approach = false;
-    landedHere = false;
-    goAroundDone = false;
-    gf_queueLights(objectId, light_patterns::takeOffRoll);
-    resetTolerances();
+    beginRoll(3, spoilersDeployed);
 }
 
 bool LiveAircraft::acceptLandingSample(PositionSample& sample)
@@ -183,7 +173,7 @@ bool LiveAircraft::acceptLandingSample(PositionSample& sample)
             PositionSample here = stream.front();
             here.lat = pose.latitude;
             here.lon = pose.longitude;
-            here.dueTick = lf_now() + 1;
+            here.dueTick = gf_tickNow() + 1;
             stream.front() = here;
         }
     }

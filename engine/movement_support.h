@@ -14,6 +14,7 @@
 
 #include "engine/aircraft_records.h"
 #include "engine/category_tables.h"
+#include "foundation/clock.h"
 #include "foundation/geometry.h"
 
 namespace movement {
@@ -32,6 +33,9 @@ inline constexpr int32_t shortestSegment = 25;
 inline constexpr double slowestSpeed = 1.0; // kt
 
 } // namespace movement
+
+// The engine clock now.
+inline int32_t gf_tickNow() { return g_trafficTick.load(); }
 
 inline GeoPosition gf_positionOf(const PositionSample& sample) { return {sample.lat, sample.lon}; }
 inline GeoPosition gf_positionOf(const PoseBlock& pose) { return {pose.latitude, pose.longitude}; }

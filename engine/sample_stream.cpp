@@ -51,13 +51,6 @@ constexpr int32_t baseTolerance = 1000;
 constexpr int32_t widenedTolerance = 3000;
 constexpr int32_t takeOffLateTolerance = 5000;
 
-int32_t lf_now() { return g_trafficTick.load(); }
-
-bool lf_curveSet(const CurveSegment& curve)
-{
-    return !std::isnan(curve.controlEast) && !std::isnan(curve.controlNorth);
-}
-
 // A stop is compressed: a stationary sample after stationary samples leaves only the front one;
 // a moving sample after a short stop drops the stop's samples (the one where it began stays).
 void lf_compressStop(std::deque<PositionSample>& stream, const PositionSample& sample)
@@ -156,7 +149,7 @@ void LiveAircraft::addSample(PositionSample sample)
     }
     stream.push_back(sample);
     if (stream.size() == 2 && stream[0].stationary && stream[1].stationary) {
-        stream[0].dueTick = lf_now() + 1;
+        stream[0].dueTick = gf_tickNow() + 1;
         stream[0].groundSpeed = stream[1].groundSpeed;
     }
 }
@@ -249,7 +242,7 @@ void LiveAircraft::planSegment()
         if (!rollOut && !takeOffRoll)
             decayTolerances();
     } else {
-        const int32_t ticks = std::max(shortestSegment, next.dueTick - lf_now());
+        const int32_t ticks = std::max(shortestSegment, next.dueTick - gf_tickNow());
         latStep = (next.lat - pose.latitude) / ticks;
         lonStep = gf_longitudeDiff(pose.longitude, next.lon) / ticks;
         if (onGround)
@@ -262,7 +255,7 @@ void LiveAircraft::planSegment()
 
 void LiveAircraft::setNextDue(int32_t travelTicks)
 {
-    const int32_t now = lf_now();
+    const int32_t now = gf_tickNow();
     PositionSample& next = stream[1];
     int32_t arrival = now + travelTicks;
     if (extrapolationCount <= 0) {
@@ -332,7 +325,7 @@ void LiveAircraft::setBankForTurn(double turn, int32_t ticks)
 void LiveAircraft::endExtrapolation(bool frontDueNow)
 {
     if (frontDueNow && !stream.empty())
-        stream.front().dueTick = lf_now() + 1;
+        stream.front().dueTick = gf_tickNow() + 1;
     extrapolationCount = 0;
     resetTolerances();
 }
@@ -437,7 +430,7 @@ void lf_stepAttitude(LiveAircraft& aircraft)
 
 void LiveAircraft::stepPose()
 {
-    if (lf_curveSet(curve))
+    if (curve.isSet())
         lf_stepAlongCurve(*this);
     else
         lf_stepStraight(*this);

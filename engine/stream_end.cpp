@@ -9,6 +9,7 @@
 
 #include "engine/movement_support.h"
 #include "engine/traffic_engine.h"
+#include "engine/traffic_intake.h"
 #include "feed/traffic_reader.h"
 #include "foundation/clock.h"
 #include "parking/park_services.h"
@@ -32,21 +33,6 @@ constexpr int32_t airExtrapolations = 8;
 // An airborne aircraft this close to the edge of the injection radius is not extrapolated.
 constexpr double radiusEdgeNm = 0.5;
 
-int32_t lf_now() { return g_trafficTick.load(); }
-
-bool lf_categoryExtrapolated(AircraftCategory category)
-{
-    switch (category) {
-    case AircraftCategory::LIGHT: return LIGHT_AIRCRAFT.current;
-    case AircraftCategory::ROTORCRAFT: return HELICOPTERS.current;
-    case AircraftCategory::HIGH_PERF: return HIGH_PERF_AIRCRAFT.current;
-    case AircraftCategory::BUZJETS:
-    case AircraftCategory::LARGE:
-    case AircraftCategory::HEAVY: return true;
-    }
-    return false;
-}
-
 // The simulator reports a point near 0, 0 while the user position is not known.
 bool lf_userPositionUnknown(const UserAircraftState& user)
 {
@@ -69,7 +55,7 @@ bool lf_taxiingNeighbour(const LiveAircraft& aircraft)
 // Holding in place on the taxiway: true while it may go on.
 bool lf_hold(LiveAircraft& aircraft)
 {
-    const int32_t now = lf_now();
+    const int32_t now = gf_tickNow();
     if (lf_taxiingNeighbour(aircraft)) {
         aircraft.holding = false;
         aircraft.holdingSince = 0;
@@ -93,7 +79,7 @@ bool lf_hold(LiveAircraft& aircraft)
 // The number of samples to extrapolate when the data has just ended; 0 for none.
 int32_t lf_firstExtrapolationCount(const LiveAircraft& aircraft)
 {
-    if (!lf_categoryExtrapolated(aircraft.category))
+    if (!gf_categoryWanted(aircraft.category))
         return 0;
     if (aircraft.onGround)
         return aircraft.phase == MovementPhase::PARKED ? 1 : groundExtrapolations;

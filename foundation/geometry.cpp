@@ -96,7 +96,7 @@ double gf_wrapTwoPi(double angle)
 
 bool gf_curvePoint(const CurveSegment& curve, GeoPosition& position, double& heading, double t)
 {
-    if (std::isnan(curve.controlEast) || std::isnan(curve.controlNorth))
+    if (!curve.isSet())
         return false;
     // Written as negations so that a parameter or a bound that is not a number fails too.
     if (!(t >= curve.tStart && t <= curve.tEnd) || !(curve.tEnd > curve.tStart))

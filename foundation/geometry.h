@@ -4,6 +4,7 @@
 // miles unless a name says otherwise, headings and angle differences in radians. Pure functions,
 // any thread.
 
+#include <cmath>
 #include <limits>
 
 // Metres per degree of latitude on the ground curves.
@@ -29,6 +30,9 @@ struct CurveSegment {
     double tEnd = none;
     double controlEast = none;  // metres
     double controlNorth = none; // metres
+
+    // A curve is set: its control point is a number.
+    bool isSet() const { return !std::isnan(controlEast) && !std::isnan(controlNorth); }
 };
 
 // The haversine distance on the sphere on which one minute of arc is one nautical mile; it does

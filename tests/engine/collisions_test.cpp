@@ -39,7 +39,6 @@ class Collisions : public MovementTest {
 protected:
     void TearDown() override
     {
-        COLLISION_LIVE_PARKED_GND.current = false;
         userHalfSpan.clear();
         g_userStaticCheckPosition = {};
         MovementTest::TearDown();
@@ -137,7 +136,6 @@ TEST_F(Collisions, OnTheGroundOneLiveAircraftASecondGoesThenStaticOnesOnceTheUse
     setUser(user, 364, 0, 90, true);
     gf_avoidCollisions();
     EXPECT_EQ(g_staticAircraft[2].simState, SimObjectState::IN_SIM);
-    COLLISION_USER_GND.current = true;
 }
 
 TEST_F(Collisions, AStaticAircraftInTheWayOfATaxiingLiveAircraftIsRemovedOneASecond)

@@ -21,17 +21,13 @@ namespace {
 
 using engine_test::gf_metresBetween;
 using engine_test::gf_offset;
+using engine_test::gf_posePosition;
 using engine_test::gf_sample;
 using engine_test::MovementTest;
 
 constexpr double degree = std::numbers::pi / 180.0;
 constexpr double halfSpanMetres = 0.0096 * 1852; // of the A320 of the test database
 const GeoPosition standB12{50.0500, 8.5500};
-
-GeoPosition lf_pose(const LiveAircraft& aircraft)
-{
-    return {aircraft.pose.latitude, aircraft.pose.longitude};
-}
 
 // The angle in degrees between a heading (radians) and a heading in degrees.
 double lf_headingOff(double heading, double degrees)
@@ -128,7 +124,7 @@ TEST_F(GroundMovement, APushBackGoesStraightBackOrTurnsTheTailTheWayASampleShowe
         const GeoPosition end = test.end == End::first   ? first
                                 : test.end == End::north ? north
                                                          : south;
-        EXPECT_LT(gf_metresBetween(lf_pose(aircraft()), end), 0.5);
+        EXPECT_LT(gf_metresBetween(gf_posePosition(aircraft()), end), 0.5);
         EXPECT_NEAR(lf_headingOff(aircraft().pose.heading, test.endHeading), 0, 8);
         EXPECT_EQ(eventValues(ENGINE_AUTO_START), std::vector<uint32_t>{0});
         EXPECT_EQ(eventValues(FLAPS_SET), std::vector<uint32_t>{3072});
@@ -136,7 +132,6 @@ TEST_F(GroundMovement, APushBackGoesStraightBackOrTurnsTheTailTheWayASampleShowe
         EXPECT_TRUE(aircraft().holding) << "it waits for its next sample";
         g_liveAircraft.clear();
     }
-    STRAIGHT_PBS_ONLY.current = false;
 }
 
 TEST_F(GroundMovement, AParkedAircraftPullsOutWhenItsSamplesLeaveAheadOfTheStand)
@@ -221,7 +216,7 @@ TEST_F(GroundMovement, ATurnOf90DegreesIsACurveWithAFasterTurnAndWiderTolerances
     EXPECT_LE(turning.turnRate, 3 * turning.groundTurnRate + 1e-12);
     const int32_t due = turning.stream.front().dueTick;
     runUntil(due);
-    EXPECT_LT(gf_metresBetween(lf_pose(aircraft()), end), 0.5);
+    EXPECT_LT(gf_metresBetween(gf_posePosition(aircraft()), end), 0.5);
     EXPECT_NEAR(aircraft().pose.heading / degree, 0, 3) << "turned onto the new track";
 }
 

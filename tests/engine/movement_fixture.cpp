@@ -7,6 +7,8 @@
 #include "parking/park_airport.h"
 #include "airportdata/loaded_airport.h"
 #include "parking/park_services.h"
+#include "settings/settings_items.h"
+#include "settings/settings_keys.h"
 #include "simlink/received_data.h"
 #include "simlink/sim_definitions.h"
 #include "simlink/user_aircraft.h"
@@ -48,6 +50,11 @@ double gf_metresBetween(const GeoPosition& a, const GeoPosition& b)
     return gf_distanceNm(a, b) * 1852.0;
 }
 
+GeoPosition gf_posePosition(const LiveAircraft& aircraft)
+{
+    return {aircraft.pose.latitude, aircraft.pose.longitude};
+}
+
 void MovementTest::SetUp()
 {
     EngineTest::SetUp();
@@ -61,6 +68,10 @@ void MovementTest::TearDown()
     userOnGround = false;
     autoRangeAt10Nm = false;
     currentQnh = 1013;
+    for (CheckboxParameter* setting : {&LOG, &STRAIGHT_PBS_ONLY, &LIGHT_AIRCRAFT,
+                                       &COLLISION_USER_GND, &COLLISION_LIVE_PARKED_GND})
+        setting->current = setting->defaultValue;
+    MAX_HOLDING_MINUTES.current = MAX_HOLDING_MINUTES.defaultValue;
     EngineTest::TearDown();
 }
 

@@ -23,6 +23,8 @@ PositionSample gf_sample(const GeoPosition& position, double groundSpeed, int32_
 // The point a distance (NM) away on a bearing (degrees).
 GeoPosition gf_offset(const GeoPosition& from, double bearingDegrees, double distanceNm);
 double gf_metresBetween(const GeoPosition& a, const GeoPosition& b);
+// Where the aircraft's object is.
+GeoPosition gf_posePosition(const LiveAircraft& aircraft);
 
 class MovementTest : public EngineTest {
 protected:

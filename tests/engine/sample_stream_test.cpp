@@ -18,16 +18,12 @@ namespace {
 
 using engine_test::gf_metresBetween;
 using engine_test::gf_offset;
+using engine_test::gf_posePosition;
 using engine_test::gf_sample;
 using engine_test::MovementTest;
 
 constexpr double degree = std::numbers::pi / 180.0;
 const GeoPosition frankfurt{50.0333, 8.5706};
-
-GeoPosition lf_pose(const LiveAircraft& aircraft)
-{
-    return {aircraft.pose.latitude, aircraft.pose.longitude};
-}
 
 using SampleStream = MovementTest;
 
@@ -57,7 +53,7 @@ TEST_F(SampleStream, ASegmentIsTimedByItsSpeedWithinTheTolerancesAndNeverShorter
         const int32_t due = aircraft().stream.front().dueTick;
         EXPECT_EQ(due, start + test.expectedTicks);
         runUntil(due);
-        EXPECT_LT(gf_metresBetween(lf_pose(aircraft()), target), 0.01);
+        EXPECT_LT(gf_metresBetween(gf_posePosition(aircraft()), target), 0.01);
     }
 }
 
@@ -161,7 +157,7 @@ TEST_F(SampleStream, AnAircraftCrossingTheAntimeridianTakesTheShortWay)
         ASSERT_LE(std::abs(aircraft().pose.longitude), 180.0);
         longitude = aircraft().pose.longitude;
     }
-    EXPECT_LT(gf_metresBetween(lf_pose(aircraft()), east), 0.01);
+    EXPECT_LT(gf_metresBetween(gf_posePosition(aircraft()), east), 0.01);
 }
 
 TEST_F(SampleStream, AGroundTurnAcrossTheAntimeridianOrAtThePoleFollowsItsCurve)
@@ -190,11 +186,12 @@ TEST_F(SampleStream, AGroundTurnAcrossTheAntimeridianOrAtThePoleFollowsItsCurve)
             gf_trafficTick();
             ASSERT_TRUE(std::isfinite(aircraft().pose.latitude));
             ASSERT_TRUE(std::isfinite(aircraft().pose.longitude));
-            ASSERT_LT(gf_metresBetween(lf_pose(aircraft()), previous), test.longestStepMetres)
+            ASSERT_LT(gf_metresBetween(gf_posePosition(aircraft()), previous),
+                      test.longestStepMetres)
                 << "at " << now();
-            previous = lf_pose(aircraft());
+            previous = gf_posePosition(aircraft());
         }
-        EXPECT_LT(gf_metresBetween(lf_pose(aircraft()), end), 0.5);
+        EXPECT_LT(gf_metresBetween(gf_posePosition(aircraft()), end), 0.5);
     }
 }
 
@@ -212,10 +209,9 @@ TEST_F(SampleStream, DataEndingOnTheTaxiwayHoldInPlaceUntilMaxHoldingMinutesAreP
     // 3 s at a time, until the held minutes exceed one.
     runUntil(start + 12000);
     EXPECT_EQ(aircraft().simState, SimObjectState::IN_SIM);
-    EXPECT_LT(gf_metresBetween(lf_pose(aircraft()), frankfurt), 1e-6);
+    EXPECT_LT(gf_metresBetween(gf_posePosition(aircraft()), frankfurt), 1e-6);
     runUntil(start + 12001);
     EXPECT_EQ(aircraft().simState, SimObjectState::REMOVE_REQUESTED);
-    MAX_HOLDING_MINUTES.current = MAX_HOLDING_MINUTES.defaultValue;
 }
 
 TEST_F(SampleStream, DataEndingBesideAnotherTaxiingAircraftRemoveTheAircraftAtOnce)
@@ -259,7 +255,7 @@ TEST_F(SampleStream, DataEndingInTheAirGiveEightSamplesOf8SecondsAtADecayingSpee
     EXPECT_NEAR(now(), start + 6400, 300) << "removed when the eighth sample is reached";
     EXPECT_EQ(aircraft().simState, SimObjectState::REMOVE_REQUESTED);
     // Eastbound all the while: 64 s at 250 kt slowing to 166 kt.
-    EXPECT_NEAR(gf_distanceNm(frankfurt, lf_pose(aircraft())), 3.55, 0.05);
+    EXPECT_NEAR(gf_distanceNm(frankfurt, gf_posePosition(aircraft())), 3.55, 0.05);
     EXPECT_NEAR(aircraft().pose.latitude, frankfurt.lat, 0.01);
 }
 
@@ -292,7 +288,6 @@ TEST_F(SampleStream, DataEndingInTheAirAreExtrapolatedOnlyWellInsideTheRadiusFor
                   test.extrapolated ? SimObjectState::IN_SIM : SimObjectState::REMOVE_REQUESTED);
         EXPECT_EQ(aircraft().extrapolationCount, test.extrapolated ? 8 : 0);
     }
-    LIGHT_AIRCRAFT.current = true;
 }
 
 } // namespace
