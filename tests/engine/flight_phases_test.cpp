@@ -167,6 +167,27 @@ TEST_F(FlightPhases, ADescentNearTheParkAirportArmsTheApproachAClimbGoesAroundOn
     EXPECT_FALSE(aircraft().goAroundDone);
 }
 
+TEST_F(FlightPhases, BelowAThousandFeetAClimbKeepsAtLeastAFifthOfAFootATickAsTheDataGive)
+{
+    const struct {
+        const char* name;
+        double aboveGround, nextAltitude, nextRate, expected;
+    } cases[] = {
+        {"a slow climb near the ground", 800, 1005, 60, 0.2},
+        {"a climb faster than the aircraft can", 800, 2000, 3000, 0.6},
+        {"a slow climb higher up", 1200, 1005, 60, 0.01},
+        {"level near the ground", 800, 1000, 0, 0},
+        {"a descent near the ground", 800, 900, -1200, -0.2},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        flySamples({{1000, 0}, {test.nextAltitude, test.nextRate}});
+        aircraft().heightAboveGround = test.aboveGround;
+        gf_trafficTick();
+        EXPECT_NEAR(aircraft().altitudeRate, test.expected, 1e-12);
+    }
+}
+
 TEST_F(FlightPhases, ALandingSegmentDescendsByTheMeanRateCorrectedForTheQnh)
 {
     const struct {
@@ -243,6 +264,23 @@ TEST_F(FlightPhases, TheFlareRunsThroughFourStagesByHeightAndTheTouchdownSettles
     EXPECT_FALSE(landing.touchdownSettling);
     EXPECT_DOUBLE_EQ(landing.pose.pitch, landing.staticPitch);
     EXPECT_EQ(landing.flareStage, 0);
+}
+
+TEST_F(FlightPhases, ASettlingEndsOnceAGroundSegmentHasSetTheStandingPitch)
+{
+    // Touched down on the approach before any flare: the first ground segment sets the standing
+    // pitch at once, and the settling must not outlast it.
+    setParkAirport(frankfurt, 364);
+    placeAircraft(gf_sample(frankfurt, 130, now(), 0, 90), MovementPhase::AIRBORNE, false);
+    aircraft().stream.push_back(gf_sample(gf_offset(frankfurt, 90, 0.2), 120, now() + 600));
+    aircraft().approach = true;
+    aircraft().pose.pitch = -3 * degree;
+    aircraft().landed();
+    ASSERT_TRUE(aircraft().touchdownSettling);
+    gf_trafficTick();
+    EXPECT_EQ(aircraft().phase, MovementPhase::TAXI);
+    EXPECT_FALSE(aircraft().touchdownSettling);
+    EXPECT_DOUBLE_EQ(aircraft().pose.pitch, aircraft().staticPitch);
 }
 
 TEST_F(FlightPhases, ALandingAwayFromTheApproachOnlyTouchesDown)
