@@ -164,7 +164,8 @@ TEST_F(ApproachReplay, TheObjectFliesTheTrack30SecondsBehindConfiguredForItsHeig
     ASSERT_TRUE(reachMainLoop()) << readFile(folders.work() / "Log.txt");
     const std::vector<double> sent = replay();
     const auto removed = [&] {
-        const JournalObject* object = gf_readJournal(journal()).byTail("DLH4AB");
+        const Journal seen = gf_readJournal(journal());
+        const JournalObject* object = seen.byTail("DLH4AB");
         return object != nullptr && object->removedWall.has_value();
     };
     ASSERT_TRUE(waitFor(removed, 60s)) << readFile(folders.work() / "Log.txt");
