@@ -1,11 +1,12 @@
 #include "airportdata/airport_file.h"
 
 #include "airportdata/loaded_airport.h"
-#include "foundation/xml_utils.h"
+#include "platform/system/file_replace.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
 
 #include <numbers>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -152,19 +153,27 @@ void lf_writeParkPos(pugi::xml_node parkpositions, const ParkPos& stand, bool le
 
 } // namespace
 
-bool ParkAirport::saveToFile(const std::filesystem::path& path, bool learnedFileMode) const
+std::optional<std::string> ParkAirport::fileText(bool learnedFileMode) const
 {
     pugi::xml_document document;
     if (!gf_writeMetaBlock(document) ||
         !lf_writeAirportParameters(document, *this, learnedFileMode))
-        return false;
+        return std::nullopt;
     // A file without its stands would replace the stands and the learned entries with nothing.
     pugi::xml_node parkpositions = document.append_child("parkpositions");
     if (!parkpositions)
-        return false;
+        return std::nullopt;
     for (const ParkPos& stand : stands)
         lf_writeParkPos(parkpositions, stand, learnedFileMode);
-    return gf_writeXmlDocument(document, path);
+    std::ostringstream text;
+    document.save(text);
+    return text.str();
+}
+
+bool ParkAirport::saveToFile(const std::filesystem::path& path, bool learnedFileMode) const
+{
+    const std::optional<std::string> text = fileText(learnedFileMode);
+    return text && gf_platformReplaceFile(path, *text);
 }
 
 std::optional<bool> gf_readBoolParameter(const pugi::xml_node& document, std::string_view key)

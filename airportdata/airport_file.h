@@ -47,10 +47,12 @@ struct ParkAirport {
     int32_t altitude = 0;      // feet
     std::vector<ParkPos> stands; // in file order
 
-    // Writes the airport whole over the file at the path (temporary file, then rename); true when
-    // the file was replaced. learnedFileMode false gives the generated form (every stand whole,
-    // no entries), true the learned form (the parking settings, the changes of each stand and its
-    // entries in use). Nothing is logged: the callers report.
+    // The file's text. learnedFileMode false gives the generated form (every stand whole, no
+    // entries), true the learned form (the parking settings, the changes of each stand and its
+    // entries in use). None when the document cannot be built.
+    std::optional<std::string> fileText(bool learnedFileMode) const;
+    // Writes fileText whole over the file at the path (temporary file, then rename); true when
+    // the file was replaced. Nothing is logged: the callers report.
     bool saveToFile(const std::filesystem::path& path, bool learnedFileMode) const;
 };
 

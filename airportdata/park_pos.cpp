@@ -138,10 +138,11 @@ int32_t gf_learnOption(ParkPos& stand, const FlightInfo& aircraft, bool soft,
     HalfHourSet halfHours;
     halfHours.insert(slot.halfHour);
 
+    // Entries out of use stay: a stand search only sets them aside until the renewal numbers
+    // the entries anew. Above the highest number the new one meets no entry in use.
     std::vector<ParkOption>& entries = stand.options;
-    while (!entries.empty() && entries.back().sequence == 0)
-        entries.pop_back();
-    const int32_t sequence = entries.empty() ? 1 : entries.back().sequence + 1;
+    const auto highest = std::ranges::max_element(entries, {}, &ParkOption::sequence);
+    const int32_t sequence = highest == entries.end() ? 1 : highest->sequence + 1;
 
     AirlineAndType identity = gf_registeredAirlineAndType(registration)
                                   .value_or(AirlineAndType{aircraft.airline, aircraft.type});

@@ -124,8 +124,8 @@ bool gf_anyOptionMatches(const std::vector<ParkOption>& entries, std::string_vie
 bool gf_noOptionAtSlot(const std::vector<ParkOption>& entries, const WeekSlot& slot);
 
 // Appends a learned entry holding the slot's half-hour and gives its sequence: one above the
-// last entry's, after the unused entries at the end of the list are dropped. The airline and
-// type come from the registration's database record, else from the aircraft.
+// highest of the stand's entries (those out of use are kept). The airline and type come from the
+// registration's database record, else from the aircraft.
 int32_t gf_learnOption(ParkPos& stand, const FlightInfo& aircraft, bool soft,
                        const WeekSlot& slot, std::string_view callsign,
                        const std::string& registration);

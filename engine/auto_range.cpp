@@ -1,7 +1,7 @@
 #include "engine/auto_range.h"
 
 #include "feed/traffic_reader.h"
-#include "parking/park_services.h"
+#include "parking/park_airport_list.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"
 #include "simlink/received_data.h"

@@ -5,6 +5,7 @@
 #include "engine/traffic_engine.h"
 #include "foundation/log.h"
 #include "parking/park_services.h"
+#include "parking/stand_lookup.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"
 #include "simlink/received_data.h"

@@ -14,6 +14,8 @@
 #include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
+#include "parking/real_learning.h"
+#include "parking/stand_lookup.h"
 #include "refdata/dbase_queries.h"
 #include "settings/settings_keys.h"
 #include "simlink/received_data.h"

@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
+#include "parking/stand_lookup.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"
 
@@ -348,7 +349,7 @@ void LiveAircraft::pushBack()
 {
     extrapolationCount = 0;
     const double away = gf_wrapTwoPi(standHeading + pi);
-    const ParkPos* stand = gf_findLoadedStand(standId);
+    const ParkPos* stand = gf_findStandByNumber(standId);
     if (stand == nullptr)
         return;
     const int32_t now = gf_tickNow();

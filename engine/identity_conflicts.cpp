@@ -4,7 +4,7 @@
 #include "engine/traffic_engine.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
-#include "parking/park_services.h"
+#include "parking/stand_lookup.h"
 #include "settings/settings_keys.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "foundation/status_line.h"
 #include "foundation/text_files.h"
 #include "foundation/window_state.h"
-#include "parking/park_services.h"
+#include "parking/stand_lookup.h"
 #include "settings/settings_keys.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "parking/park_services.h"
+#include "parking/stand_lookup.h"
 #include "simlink/flight_plans.h"
 
 #include <filesystem>

@@ -19,8 +19,8 @@
 
 #include "feed/traffic_record.h"
 #include "feed/udp_reader.h"
-#include "foundation/log_throttle.h"
 #include "foundation/geometry.h"
+#include "foundation/log_throttle.h"
 
 inline constexpr int trafficPort = 49005;
 

@@ -18,6 +18,7 @@ const path learned2024Thirdparty = learned2024 / "thirdparty";
 const path mySimaddon2024 = airports / "my_simaddon2024";
 const path myThirdparty2024 = airports / "my_thirdparty2024";
 const path myParkAirports = airports / "my_park_airports.txt";
+const path scanWrittenFiles = airports / "my_thirdparty_scanned.txt";
 
 const path input{"input"};
 const path myRegcodes = input / "my_regcodes";

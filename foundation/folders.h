@@ -23,6 +23,8 @@ extern const path learned2024Thirdparty;
 extern const path mySimaddon2024;
 extern const path myThirdparty2024;
 extern const path myParkAirports;
+// The files the add-on airport scan wrote into myThirdparty, with their digests.
+extern const path scanWrittenFiles;
 
 extern const path input;
 extern const path myRegcodes;

@@ -7,6 +7,18 @@
 
 thread_local std::mt19937 threadRandomEngine{std::random_device{}()};
 
+namespace {
+
+template <class Element>
+void lf_shuffleIfRandom(std::vector<Element>& list)
+{
+    if (!gf_randomEnabled() || list.size() < 2)
+        return;
+    std::shuffle(list.begin(), list.end(), threadRandomEngine);
+}
+
+} // namespace
+
 bool gf_randomEnabled() { return RANDOM.current.load(std::memory_order_relaxed); }
 
 int64_t gf_randomIndex(int64_t count)
@@ -16,12 +28,9 @@ int64_t gf_randomIndex(int64_t count)
     return static_cast<int64_t>(threadRandomEngine()) % count;
 }
 
-void gf_shuffleIfRandom(std::vector<std::string>& list)
-{
-    if (!gf_randomEnabled() || list.size() < 2)
-        return;
-    std::shuffle(list.begin(), list.end(), threadRandomEngine);
-}
+void gf_shuffleIfRandom(std::vector<std::string>& list) { lf_shuffleIfRandom(list); }
+
+void gf_shuffleIfRandom(std::vector<int32_t>& list) { lf_shuffleIfRandom(list); }
 
 double gf_randomJitter(double value, double percent)
 {

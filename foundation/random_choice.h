@@ -19,6 +19,7 @@ int64_t gf_randomIndex(int64_t count);
 
 // Shuffles the list in place; leaves it as it is when RANDOM is off or it holds fewer than two.
 void gf_shuffleIfRandom(std::vector<std::string>& list);
+void gf_shuffleIfRandom(std::vector<int32_t>& list);
 
 // The value lowered or raised by the given percent of it at random (one draw always, also
 // when the percent is 0 or below, which leave the value as it is). RANDOM does not switch it off.

@@ -95,6 +95,15 @@ std::string gf_quotedText(std::string_view text)
     return std::string(text.substr(first + 1, second - first - 1));
 }
 
+std::string gf_upperAscii(std::string text)
+{
+    for (char& character : text) {
+        if (character >= 'a' && character <= 'z')
+            character = static_cast<char>(character - 'a' + 'A');
+    }
+    return text;
+}
+
 bool gf_equalsUpper(std::string_view reference, std::string_view text)
 {
     if (reference.size() != text.size())

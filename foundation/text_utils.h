@@ -34,6 +34,8 @@ std::pair<std::string, std::string> gf_splitAtColon(std::string_view text);
 // holds only one or its first double quote ends it.
 std::string gf_quotedText(std::string_view text);
 
+// The text with its letters a to z upper-cased.
+std::string gf_upperAscii(std::string text);
 // True when the text with its ASCII letters upper-cased equals the (upper-case) reference.
 bool gf_equalsUpper(std::string_view reference, std::string_view text);
 // True when the text equals the base followed by "*".

@@ -2,23 +2,56 @@
 
 #include "airportdata/loaded_airport.h"
 #include "feed/traffic_reader.h"
+#include "foundation/window_state.h"
 #include "parking/park_airport.h"
+#include "parking/park_airport_choice.h"
+#include "parking/park_airport_list.h"
+#include "parking/parking_plan.h"
+#include "parking/real_learning.h"
+#include "parking/stand_lookup.h"
+#include "platform/ui/window.h"
 #include "simlink/received_data.h"
 
-#include <algorithm>
 #include <mutex>
 
-bool gf_readParkAirports() { return true; }
+namespace {
 
-void gf_parkAirportTick(bool) {}
+// At most this ground speed the user aircraft stands on its stand.
+constexpr double standingKnots = 2.0;
 
-bool gf_checkParkAirports(bool, std::string& message)
+// The answer of the last refresh of the user's stand text.
+std::string lastUserStand;
+
+void lf_showUserStand(const std::string& stand)
 {
-    message = "park airports and stands are okay";
-    return true;
+    {
+        const std::lock_guard lock(windowState.statusMutex);
+        windowState.userStandText = stand;
+    }
+    ui::gf_invalidate(window_bands::statusPanel);
 }
 
-void gf_removeAllParked() { gf_leaveParkAirport(); }
+void lf_updateUserStand()
+{
+    if (!groundInfoReceived.load() || gf_userAircraft().groundVelocity > standingKnots)
+        return;
+    const UserAircraftState latest = gf_latestUserState();
+    const std::string stand = gf_nearestStand({latest.latitude, latest.longitude});
+    if (stand.empty() || g_parkAirports.empty())
+        return;
+    ParkAirportEntry& front = g_parkAirports.front();
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        if (front.icao != currentParkAirport.icao)
+            return;
+    }
+    if (front.reservedStand == stand)
+        return;
+    front.reservedStand = stand;
+    gf_writeParkAirports();
+}
+
+} // namespace
 
 void gf_leaveParkAirport()
 {
@@ -29,56 +62,69 @@ void gf_leaveParkAirport()
     }
     parkingActive = false;
     trafficReader.groundElevation.clear();
+    gf_resetParkAirportChoice();
+    g_parkAirports.clear();
+    g_parkingPlan.clear();
+    g_learnedHexids.clear();
+    g_learnedUpdates = 0;
+    g_parkStands.clear();
+    g_parkAirportInfo = {"", "", -1};
+    gf_forgetNearestStand();
+    lastUserStand.clear();
 }
 
-int32_t gf_liveParkedCount(bool) { return 0; }
+void gf_clearLiveOccupied(int32_t standNumber)
+{
+    if (ParkPos* stand = gf_findStandByNumber(standNumber))
+        stand->liveOccupied = false;
+}
 
-int32_t gf_staticParkedCount(bool) { return 0; }
+int32_t gf_reservedStandNumber()
+{
+    std::string reserved;
+    {
+        const std::lock_guard lock(parkAirportMutex);
+        reserved = g_reservedStand;
+    }
+    if (reserved.empty())
+        return 0;
+    const ParkPos* stand = gf_findStandByName(reserved);
+    return stand ? stand->number : 0;
+}
 
-void gf_clearLiveOccupied(int32_t) {}
-
-int32_t gf_reservedStandNumber() { return 0; }
-
+// The static creation is not built yet; the plan stays empty.
 void gf_createNextStaticAircraft() {}
 
-const ParkPos* gf_findLoadedStand(int32_t standNumber)
+void gf_refreshUserStandText(const GeoPosition& position)
 {
-    const auto found = std::ranges::find(g_parkStands, standNumber, &ParkPos::number);
-    return found == g_parkStands.end() ? nullptr : &*found;
+    const std::string stand = gf_nearestStand(position);
+    if (stand != lastUserStand)
+        lf_showUserStand(stand);
+    lastUserStand = stand;
 }
 
-std::string gf_standIdText(int32_t standNumber)
+std::string gf_userStand() { return lastUserStand; }
+
+void gf_serveUserStandRequest()
 {
-    if (standNumber == 0)
-        return "sid==0?";
-    const ParkPos* stand = gf_findLoadedStand(standNumber);
-    return stand == nullptr ? "unknown" : stand->id;
+    if (userStandRequested.exchange(false))
+        lf_updateUserStand();
 }
 
+bool gf_parkStandsWithin(const GeoPosition& position, double distanceNm)
+{
+    if (g_parkStands.empty())
+        return false;
+    const std::lock_guard lock(parkAirportMutex);
+    const GeoPosition airport{currentParkAirport.latitude, currentParkAirport.longitude};
+    return gf_distanceNm(position, airport) <= distanceNm;
+}
+
+// The soft learning is not built yet: nothing is learned.
 void gf_learnSoftOption(LiveAircraft&, bool) {}
 
-// No park airport list exists yet to store the stand in.
-void gf_serveUserStandRequest() { userStandRequested = false; }
-
-double gf_firstParkAirportDistanceNm(const GeoPosition&) { return 10000.0; }
-
-bool gf_parkStandsWithin(const GeoPosition&, double) { return false; }
-
-ParkPos* gf_findArrivalStand(const GeoPosition&, const LiveAircraft&, double, bool)
-{
-    return nullptr;
-}
-
-std::string gf_nearestStand(const GeoPosition&) { return {}; }
-
-void gf_markCargoStand(const LiveAircraft&) {}
-
-bool gf_addRealOption(int32_t, const LiveAircraft&, bool, const WeekSlot&, bool) { return false; }
-
-void gf_noteLearning(const WeekSlot&, uint32_t, bool) {}
-
+// The maximum parking is not built yet: nothing is removed.
 void gf_checkMaxPark(bool) {}
 
+// The parking plan's creation is not built yet: the plan holds nothing to drop.
 void gf_dropPlannedAtStand(int32_t) {}
-
-void gf_searchForCoupledCsAroundThisTime(const WeekSlot&, LiveAircraft&) {}

@@ -13,6 +13,7 @@
 #include "liveries/livery_catalogue.h"
 #include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
+#include "parking/park_airport_choice.h"
 #include "parking/park_services.h"
 #include "platform/ui/window.h"
 #include "settings/settings_keys.h"

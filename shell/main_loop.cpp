@@ -22,7 +22,11 @@
 #include "foundation/window_state.h"
 #include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
+#include "parking/park_airport_choice.h"
+#include "parking/park_airport_list.h"
 #include "parking/park_services.h"
+#include "parking/parking_statistics.h"
+#include "parking/stand_search.h"
 #include "platform/ui/window.h"
 #include "settings/settings_keys.h"
 #include "shell/second_schedule.h"
@@ -150,7 +154,9 @@ void lf_serveWindowRequests()
         gf_updateAutoRange();
     if (maxLiveTrimRequested.exchange(false))
         gf_trimToMaxLive();
-    gf_takeDestinationRequest();
+    if (const auto destination = gf_takeDestinationRequest())
+        gf_setDestinationAirport(destination->code,
+                                 {destination->latitude, destination->longitude});
     if (blockChanged.exchange(false))
         gf_removeLiveWithCallsign(BLOCK_CALLSIGN.get());
 }
@@ -177,6 +183,7 @@ void lf_staticRenewalPass()
         return;
     if (!renewalInProgress) {
         renewalInProgress = true;
+        gf_lockParkingControls();
         {
             const std::lock_guard lock(g_trafficMutex);
             trafficReader.callsignsSeen.clear();
@@ -242,6 +249,8 @@ void lf_scheduledTasks()
     }
     if (tasks.parkAirportTick)
         gf_parkAirportTick(false);
+    if (tasks.staticCopies)
+        gf_removeStaticCopies();
     if (tasks.feedLamps)
         gf_updateFeedLamps();
     if (tasks.callsignFile && CALLSIGN_OBJECTIDS.current && MSFS_2020.current)

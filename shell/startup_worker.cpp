@@ -93,13 +93,9 @@ void lf_scanLiveriesAtStartUp(bool scan)
                "++++++++++++++++++++++++++++++++");
     }
     const auto folders = lf_liveryFolders(scan);
-    const bool found =
-        gf_scanLiveries(scan, LIG_AUTOMATIC.current, LIG_PRIORITIZE.current, folders);
-    if (found && scan)
+    // A scan without any livery is a user error of its own; every return is a success.
+    if (gf_scanLiveries(scan, LIG_AUTOMATIC.current, LIG_PRIORITIZE.current, folders) && scan)
         lf_switchScanOff(SCAN_LIVERIES);
-    if (!found && LIG_AUTOMATIC.current)
-        throw vtm::UserErrorException(43, "Automatic scan has not found any liveries, switch off "
-                                          "automatic and set lfolder parameter(-s), Manual 5.1");
     gf_log("-------------------------- liveries scan ends   --------------------------------\n");
 }
 
@@ -110,9 +106,9 @@ void lf_scanAirportsAtStartUp()
     std::vector<std::string> extraFolders;
     extraFolders.reserve(10);
     gf_readAirportNames();
+    // The scan replaces its own files in my_thirdparty; the user's stay.
     if (MSFS_2020.current)
         gf_removeFilesInFolder(paths::mySimaddon);
-    gf_removeFilesInFolder(paths::myThirdparty);
     if (!gf_scanAddonAirports(extraFolders))
         gf_showStatus("Warning: Scan has not found any add-on airports", true);
     lf_switchScanOff(SCAN_AIRPORTS);

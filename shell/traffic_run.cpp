@@ -13,11 +13,13 @@
 #include "foundation/wait_scale.h"
 #include "foundation/week_slots.h"
 #include "foundation/window_state.h"
-#include "parking/park_services.h"
+#include "parking/park_airport_choice.h"
+#include "parking/park_airport_list.h"
 #include "platform/ui/window.h"
 #include "refdata/airport_directory.h"
 #include "settings/settings_keys.h"
 #include "shell/main_loop.h"
+#include "shell/text_commits.h"
 #include "shell/window_requests.h"
 #include "simlink/flight_plans.h"
 #include "simlink/received_data.h"
@@ -91,7 +93,12 @@ void lf_applyDestination()
     const auto airport = gf_findAirport(code);
     if (!airport)
         return;
-    gf_requestDestination({code, airport->latitude, airport->longitude});
+    // The path of a typed destination; this thread is the main-loop thread, so the airport goes
+    // to the front of the list now, before the first park airport step.
+    gf_newDestination(code, airport->latitude, airport->longitude);
+    if (const auto destination = gf_takeDestinationRequest())
+        gf_setDestinationAirport(destination->code,
+                                 {destination->latitude, destination->longitude});
 }
 
 // The traffic reader starts two seconds after the weather reader, unless the run ends first.

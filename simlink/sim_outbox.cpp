@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
+#include "parking/park_services.h"
 #include "simlink/received_data.h"
 #include "simlink/sim_client.h"
 #include "simlink/sim_definitions.h"
@@ -155,7 +156,9 @@ UserAircraftState gf_requestUserPosition()
             lf_requestUserData(REQ_USER_POSITION, DEF_USER_STATE,
                                "SimConnect request user ac position fails");
     }
-    return gf_latestUserState();
+    const UserAircraftState latest = gf_latestUserState();
+    gf_refreshUserStandText({latest.latitude, latest.longitude});
+    return latest;
 }
 
 void gf_requestUserTitleAndModel()

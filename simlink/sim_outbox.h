@@ -84,7 +84,7 @@ extern std::atomic<int32_t> requestErrorCount;
 inline constexpr std::chrono::seconds pendingCreateLifetime{120};
 
 // Asks for the user aircraft's position (unless the requests are stopped) and returns the last
-// known user state.
+// known user state; the window's user stand follows that state's position (main-loop thread).
 UserAircraftState gf_requestUserPosition();
 void gf_requestUserTitleAndModel();
 // A failed request: at the third and every later one the sending stops and a restart follows.

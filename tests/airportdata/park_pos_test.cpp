@@ -146,7 +146,8 @@ TEST_F(StandEntries, RangeLooksBackFromStartAndCarriesTheRestToThePreviousDay)
               1);
 }
 
-TEST_F(StandEntries, LearningNumbersAfterTheLastEntryInUse)
+// Entries a stand search set aside (0) are kept for the renewal to number anew.
+TEST_F(StandEntries, LearningNumbersAboveTheHighestEntryAndKeepsThoseOutOfUse)
 {
     const struct {
         const char* label;
@@ -155,9 +156,10 @@ TEST_F(StandEntries, LearningNumbersAfterTheLastEntryInUse)
         std::vector<int32_t> after;
     } cases[] = {
         {"no entries", {}, 1, {1}},
-        {"unused entries at the end", {1, 4, 0, 0}, 5, {1, 4, 5}},
-        {"an unused entry further up stays", {0, 3, 0}, 4, {0, 3, 4}},
-        {"only unused entries", {0, 0}, 1, {1}},
+        {"unused entries at the end", {1, 4, 0, 0}, 5, {1, 4, 0, 0, 5}},
+        {"an unused entry further up", {0, 3, 0}, 4, {0, 3, 0, 4}},
+        {"only unused entries", {0, 0}, 1, {0, 0, 1}},
+        {"the highest entry not last", {1, 7, 2}, 8, {1, 7, 2, 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

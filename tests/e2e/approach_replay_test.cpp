@@ -1,7 +1,8 @@
 // The whole program against the simulator stand-in: our own approach track (2 s reports from
-// 3,000 ft down the glide path to the runway threshold) replayed to the traffic port becomes an
-// AI object that flies the track 30 s behind it, configured for each height on the way down,
-// and is removed when the data end near the edge of the injection radius.
+// 3,000 ft down the glide path to the runway threshold of the park airport) replayed to the
+// traffic port becomes an AI object that flies the track 30 s behind it, configured for each
+// height on the way down with the approach armed near the park airport, and is removed when the
+// data end near the edge of the injection radius.
 
 #include "liveries/saved_scan_maker.h"
 #include "platform/net/udp_socket.h"
@@ -162,6 +163,9 @@ TEST_F(ApproachReplay, TheObjectFliesTheTrack30SecondsBehindConfiguredForItsHeig
     ASSERT_EQ(sender.open(), 0);
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(reachMainLoop()) << readFile(folders.work() / "Log.txt");
+    // The user stands within 5 NM of Frankfurt, which becomes the park airport.
+    ASSERT_TRUE(waitFor([&] { return logHas("The park airport is EDDF"); }, 30s))
+        << readFile(folders.work() / "Log.txt");
     const std::vector<double> sent = replay();
     const auto removed = [&] {
         const Journal seen = gf_readJournal(journal());
@@ -186,7 +190,7 @@ TEST_F(ApproachReplay, TheObjectFliesTheTrack30SecondsBehindConfiguredForItsHeig
     ASSERT_NE(start, object->calls.end());
     const double settled = start->value("wall", 0.0) + 10;
     std::vector<double> metres, feet, offPath, lags;
-    bool flapsOneAbove2050 = false;
+    bool flapsOne = false;
     for (const JournalPose& pose : object->track) {
         if (pose.wall < settled || pose.wall > *object->removedWall - 1)
             continue;
@@ -202,21 +206,24 @@ TEST_F(ApproachReplay, TheObjectFliesTheTrack30SecondsBehindConfiguredForItsHeig
         lags.push_back(t - nearest.t);
         const double aboveGround = pose.altitude - elevation;
         SCOPED_TRACE(fmt::format("{:.0f} ft above the ground", aboveGround));
-        // Below 10,000 ft every light is on; the gear came up en route above 2,400 ft and, with
-        // no park airport to approach, stays up.
+        // Below 10,000 ft every light is on. En route above 2,400 ft the gear is up and the flaps
+        // are in; descending through 2,400 ft flaps 1; below 2,050 ft, within 10 NM of the park
+        // airport, the approach is armed: gear down, flaps 3, approach throttle, cabin dark.
         EXPECT_NE(std::ranges::find(pose.lights, "landing"), pose.lights.end());
-        EXPECT_FALSE(pose.gearDown);
         if (aboveGround >= 2450) {
             EXPECT_EQ(pose.flaps, 0);
+            EXPECT_FALSE(pose.gearDown);
         }
+        if (aboveGround > 2100 && aboveGround < 2350 && pose.flaps > 0)
+            flapsOne = true;
         if (aboveGround < 2050 - 100) {
-            EXPECT_NEAR(pose.flaps, 3072 * 100.0 / 16383, 0.01) << "flaps 1 from 2,400 ft down";
-            EXPECT_EQ(std::ranges::find(pose.lights, "cabin"), pose.lights.end())
-                << "cabin dark below the approach height";
+            EXPECT_TRUE(pose.gearDown);
+            EXPECT_EQ(pose.flaps, 100);
+            EXPECT_NEAR(pose.throttle1, 4914 * 100.0 / 16383, 0.01);
+            EXPECT_EQ(std::ranges::find(pose.lights, "cabin"), pose.lights.end());
         }
-        flapsOneAbove2050 = flapsOneAbove2050 || (aboveGround > 2050 && pose.flaps > 0);
     }
-    EXPECT_TRUE(flapsOneAbove2050) << "the flaps are set descending through 2,400 ft";
+    EXPECT_TRUE(flapsOne) << "flaps 1 descending through 2,400 ft";
     ASSERT_GT(metres.size(), 120u);
     const auto horizontal = flight_tracks::gf_spread(metres);
     const auto vertical = flight_tracks::gf_spread(feet);

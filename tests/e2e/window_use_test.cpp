@@ -120,7 +120,8 @@ TEST_F(WindowUse, ClicksAndTypedValuesReachTheSettingsFileAndTheLog)
     EXPECT_EQ(storedValue("LATERAL_RANGE"), "50") << "the exit keeps what was typed";
     EXPECT_EQ(storedValue("NAV_LIGHTS_WHILE_PARKED"), "false");
     EXPECT_EQ(storedValue("BLOCK_CALLSIGN"), "") << "a final exit unblocks";
-    EXPECT_EQ(storedValue("HELICOPTERS"), "true") << "a scan without liveries switches nothing off";
+    EXPECT_EQ(storedValue("HELICOPTERS"), "true")
+        << "the installation has a livery of every category";
 }
 
 // The start-up reads the saved scan instead of scanning, builds the catalogue, logs its summary,

@@ -1,23 +1,31 @@
 #pragma once
-// A small world for the livery tests: temporary program folders with an open log, a database
-// that knows the categories and similar groups of the types used, RANDOM off, and the livery
-// catalogue built from a readable livery list as the start-up builds it.
+// A small world for the livery tests: temporary program folders with an open log and an empty
+// stand-in of the download server, a database that knows the categories and similar groups of
+// the types used, RANDOM off, and the livery catalogue built from a readable livery list as the
+// start-up builds it.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "engine/failed_liveries.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/text_utils.h"
 #include "liveries/catalogue_build.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/saved_scan_maker.h"
 #include "liveries/scan_state.h"
+#include "refdata/code_scrambling.h"
 #include "refdata/dbase.h"
 #include "settings/settings_keys.h"
+#include "startup/zip_archive.h"
 #include "tests/support/test_support.h"
 
 namespace livery_testing {
@@ -28,6 +36,9 @@ protected:
     {
         std::filesystem::create_directories(paths::output);
         std::filesystem::create_directories(paths::appDataFolder());
+        // The download server's stand-in, empty: a download fails at once, without network.
+        std::filesystem::create_directories("server/downloads");
+        unsetenv("MORVANE_DOWNLOAD_BASE");
         dbase = Dbase{};
         dbase.large = {"A320", "B738"};
         dbase.heavy = {"B744", "B77L", "B77W"};
@@ -51,6 +62,38 @@ protected:
     {
         gf_closeLog();
         RANDOM.current = true;
+    }
+
+    // What the liveries scan asks of the database besides the categories: the valid types and
+    // their fixes, the airlines, the codes of private aircraft and a few registrations.
+    static void fillScanDatabase()
+    {
+        dbase.aircrafts = {"A20N", "A320", "B38M", "B738", "B744", "B77W", "C172", "C56X", "EC35"};
+        dbase.fixes = {{"B7M8", "B38M"}};
+        dbase.ICAO_airlines = {"DLH", "KLM", "MPH", "NJE", "PVT", "TRA", "ZZZ"};
+        dbase.PVT_fixes = {"PRV"};
+        dbase.dbase = {{"PH-BXA", {"KLM", "B738", "", false}},
+                       {"PH-BXB", {"KLM", "B738", "TRA", false}},
+                       {"PH-MPS", {"MPH", "B744", "MPH", true}},
+                       {"PH-BQA", {"KLM", "B77W", "KLM", false}}};
+    }
+
+    // Puts AIG-regcodes.zip on the download server's stand-in: one livery element per
+    // "title;registrations;special" entry, the registrations stored as the server stores them.
+    static void serveAigRegcodes(const std::vector<std::string>& liveries)
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<AIG-regcodes>\n";
+        for (const std::string& entry : liveries) {
+            const std::vector<std::string> fields = gf_splitSemicolon(entry);
+            std::vector<std::string> stored;
+            for (const std::string& registration : gf_splitComma(fields.at(1)))
+                stored.push_back(gf_scrambleRegcode(registration));
+            xml += fmt::format("  <livery title=\"{}\" reg=\"{}\" special=\"{}\"/>\n",
+                               fields.at(0), fmt::join(stored, ","), fields.at(2));
+        }
+        xml += "</AIG-regcodes>\n";
+        ASSERT_TRUE(gf_writeZipArchive("server/downloads/AIG-regcodes.zip",
+                                       {{"AIG-regcodes.xml", xml}}));
     }
 
     // Builds the catalogue from the list (in its order, not sorted).

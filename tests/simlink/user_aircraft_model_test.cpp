@@ -6,8 +6,8 @@
 #include "simlink/user_aircraft.h"
 
 #include "foundation/log.h"
-#include "foundation/wait_scale.h"
 #include "foundation/status_line.h"
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
 #include "platform/simconnect/simulator_control.h"
 #include "refdata/dbase.h"

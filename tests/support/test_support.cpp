@@ -1,5 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include "liveries/community_maker.h"
+#include "liveries/saved_scan_maker.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -50,11 +53,24 @@ ProgramFolders::~ProgramFolders()
     std::filesystem::current_path(previousWorkingFolder_, ignored);
 }
 
+// An AI-traffic package with a livery of every traffic category, so that a scan of the
+// installation switches none of them off.
+constexpr std::string_view fakeTrafficLiveries = R"(
+    DLH; A320; Lufthansa Airbus A320; D-AIPA
+    KLM; B738; KLM Boeing 737-800
+    BAW; B77W; British Airways Boeing 777-300ER
+    FDX; MD11; FedEx MD-11F; ; cargo
+    NJE; C56X; NetJets Citation Excel
+    PVT; C172; Private Cessna 172
+    PVT; EC35; Private Eurocopter EC135
+    PVT; F16; Private F-16 Fighting Falcon)";
+
 std::filesystem::path installFakeSimulator(const ProgramFolders& folders)
 {
     const auto packages = folders.root() / "MSFS Packages";
-    std::filesystem::create_directories(packages / "Community");
     std::filesystem::create_directories(packages / "Official");
+    gf_makeTrafficPackage(packages / "Community", "fsltl-traffic-base",
+                          gf_parseLiveryList(fakeTrafficLiveries));
     const auto cfg = folders.local() / "Packages" / "Microsoft.FlightSimulator_8wekyb3d8bbwe" /
                      "LocalCache" / "UserCfg.opt";
     std::filesystem::create_directories(cfg.parent_path());

@@ -40,9 +40,10 @@ private:
     std::filesystem::path previousWorkingFolder_;
 };
 
-// A simulator installation of the 2020 family: a package folder with Community and Official,
-// named by the Store family's UserCfg.opt in the local application-data folder. Returns the
-// package folder.
+// A simulator installation of the 2020 family: a package folder with Official and a Community
+// folder holding one AI-traffic package (eight liveries, at least one of every traffic
+// category), named by the Store family's UserCfg.opt in the local application-data folder.
+// Returns the package folder.
 std::filesystem::path installFakeSimulator(const ProgramFolders& folders);
 
 // Waits until the condition holds or the timeout passes; true when it held.

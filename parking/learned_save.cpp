@@ -1,0 +1,3 @@
+#include "parking/learned_save.h"
+
+void gf_saveLearnedFile() {}

@@ -1,0 +1,3 @@
+#include "parking/static_renewal.h"
+
+void gf_clearRenewalRemovals() {}
