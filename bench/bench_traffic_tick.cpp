@@ -1,11 +1,12 @@
 // bench_traffic_tick: one traffic tick (gf_trafficTick) with 500 live aircraft in the simulator,
-// airborne and moving, and 300 static aircraft, on the simulator stand-in with the simulator
+// airborne and moving from sample to sample (each plans a new segment every 5 s, at staggered
+// ticks), and 300 static aircraft, on the simulator stand-in with the simulator
 // thread running at 60 frames a second. Ticks are paced 10 ms apart as the main loop paces
 // them, and every tick two traffic records come in, as the traffic reader queues them; only the
 // tick itself is timed.
 //
-// Counters: median_us, p99_us and max_us of one tick. Goal: median at most 100 us (1 % of the
-// tick's budget).
+// Counters: median_us, p99_us and max_us of one tick; live and moved aircraft. Goal: median at
+// most 100 us (1 % of the tick's budget).
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,8 @@ constexpr double baseLon = 8.5706;
 constexpr uint32_t firstLiveHexid = 0x400000;
 constexpr double reportGap = 5.0;   // s between two reports of one aircraft
 constexpr double lonPerReport = 0.006; // about 250 kt eastbound
+constexpr int reportTicks = 500;       // the reports' due ticks lie 5 s apart
+constexpr int queuedReports = 7;       // each aircraft starts with this many samples
 
 // The aircraft's report number `report`: eastbound at 250 kt on a row of its own.
 TrafficRecord lf_report(int aircraft, int report)
@@ -95,8 +98,12 @@ void lf_fillTraffic()
     lateralRangeNm = 40.0;
     lateralRangeMetres = 40 * 1852;
     gf_startTraffic();
+    const int32_t start = g_trafficTick.load();
     for (int i = 0; i < liveCount; ++i) {
         TrafficRecord record = lf_report(i, 0);
+        // The stream is under way at once, each aircraft reaching its samples at its own ticks.
+        const int32_t stagger = i % reportTicks;
+        record.sample.dueTick = start + stagger;
         const PositionSample first = record.sample;
         FlightInfo identity(record);
         identity.hexid = record.hexid;
@@ -108,6 +115,11 @@ void lf_fillTraffic()
         aircraft.phase = MovementPhase::AIRBORNE;
         aircraft.pose = {first.lat, first.lon, -0.05, 0, 1.5708, first.altitude, 0, 260};
         aircraft.segmentTas = 260;
+        for (int report = 1; report < queuedReports; ++report) {
+            PositionSample sample = lf_report(i, report).sample;
+            sample.dueTick = start + stagger + report * reportTicks;
+            aircraft.addSample(sample);
+        }
     }
     for (int i = 0; i < staticCount; ++i) {
         FlightInfo identity;
@@ -128,7 +140,7 @@ void lf_queueTwoReports(int64_t tick)
     const std::lock_guard lock(g_trafficMutex);
     for (int64_t k = 2 * tick; k < 2 * tick + 2; ++k) {
         const int aircraft = static_cast<int>(k % liveCount);
-        const int report = static_cast<int>(k / liveCount) + 1;
+        const int report = static_cast<int>(k / liveCount) + queuedReports;
         g_trafficQueue.push_back(lf_report(aircraft, report));
     }
 }
@@ -163,6 +175,11 @@ void BM_trafficTick(benchmark::State& state)
     state.counters["p99_us"] = lf_percentile(micros, 0.99);
     state.counters["max_us"] = lf_percentile(micros, 1.0);
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
+    // Aircraft that have left their first position (all of them, when the stream moves them).
+    state.counters["moved"] = static_cast<double>(
+        std::ranges::count_if(g_liveAircraft, [](const LiveAircraft& aircraft) {
+            return aircraft.pose.longitude > baseLon - 0.3 + 1e-9;
+        }));
     gf_stopSimThread();
     gf_resetTraffic();
     gf_simulatorStop();

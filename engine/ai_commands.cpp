@@ -83,3 +83,30 @@ void gf_setParkedNavLights()
         if (aircraft.simState == SimObjectState::IN_SIM && aircraft.phase == MovementPhase::PARKED)
             gf_queueNavLights(aircraft.objectId, nav);
 }
+
+void gf_setSpoilers(const TrafficAircraft& aircraft, uint32_t value)
+{
+    if (!lf_isHelicopter(aircraft))
+        gf_queueClientEvent(aircraft.objectId, SPOILERS_SET, value);
+}
+
+void gf_setAiControls(const TrafficAircraft& aircraft, double spoilers, double throttle)
+{
+    if (aircraft.category != AircraftCategory::LIGHT)
+        gf_setAiControls(aircraft.objectId, spoilers, throttle, throttle);
+}
+
+void gf_startEngines(const TrafficAircraft& aircraft)
+{
+    gf_queueClientEvent(aircraft.objectId, ENGINE_AUTO_START, 0);
+}
+
+int32_t gf_climbThrottle(const TrafficAircraft& aircraft)
+{
+    return lf_isHelicopter(aircraft) ? 4 : 3;
+}
+
+int32_t gf_groundThrottle(const TrafficAircraft& aircraft)
+{
+    return lf_isHelicopter(aircraft) ? 4 : 0;
+}

@@ -8,8 +8,10 @@
 // catalogue, which is filled before the first aircraft exists and is neither changed nor emptied
 // while any record exists.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -165,14 +167,76 @@ struct LiveAircraft : TrafficAircraft {
     // object is created anew, or the new callsign belongs to another live aircraft).
     bool applyReport(const TrafficRecord& report);
 
-    // The sample stream (its intake, its advance and the step of the pose every tick).
+    // The sample stream: the intake of every accepted report, the advance when the front sample
+    // falls due (it plans the next segment or ends the data), and the step of the pose every
+    // tick. Each may remove the aircraft (gf_removeAircraft).
     void addSample(PositionSample sample);
     void advanceStream();
     void stepPose();
     // The object is removed to be created anew at the present pose: simState RECREATE.
     void recreate();
-    // The simulator reports the aircraft on the ground after a flight.
+    // The simulator reports the object of a re-creation removed: back to NONE without an object,
+    // its flight-plan file deleted (a failing delete throws std::filesystem::filesystem_error).
+    void recreatedObjectRemoved();
+    // The object's ground data shows it on the ground.
     void landed();
+    // A new airborne aircraft would appear right on the user aircraft's track.
+    bool nearUserTrack() const;
+    // A static aircraft stands in the way of this taxiing aircraft: it is removed (true).
+    bool removeStaticInTheWay(StaticAircraft& parked) const;
+
+    // The segments (sample_stream.cpp): the plan from the front sample to the next, its timing
+    // within the tolerances, and the helpers of the ground and air plans.
+    void planSegment();
+    void timeAirSegment();
+    void setNextDue(int32_t travelTicks);
+    double segmentSpeed() const;
+    double nextTurn() const;
+    bool followingAllAirborne() const;
+    bool followingAboveLiftOff() const;
+    void setBankForTurn(double turn, int32_t ticks);
+    bool acceptSample(PositionSample& sample) const;
+    void endExtrapolation(bool frontDueNow);
+    void decayTolerances();
+    void resetTolerances();
+
+    // On the ground (ground_movement.cpp).
+    void planGroundSegment();
+    void timeGroundSegment();
+    void finishGroundSegment();
+    void setTurnCurve();
+    void splitSpeedChange();
+    void insertMidpoint();
+    void pushBack();
+    void pullOut();
+    void startTakeOffRoll();
+    // The take-off roll begins (also from a touch-and-go): its throttle, spoilers, flaps 1, the
+    // take-off lights and tolerances, no approach.
+    void beginRoll(int32_t throttle, uint32_t spoilers);
+    void notePushBackTurn(const PositionSample& sample);
+    bool movesOffAfterPushBack(PositionSample& sample);
+    // The end of the data (stream_end.cpp): true when a sample was appended.
+    bool onStreamEnd();
+    void extrapolate(int32_t count);
+
+    // In the air (flight_phases.cpp) and at the landing (landing.cpp).
+    void liftOff();
+    void climbOutStep();
+    void planAirSegment();
+    void planGroundSamplesInAir();
+    bool skipToAirborne(std::size_t count);
+    void configureEnRoute();
+    void configureApproach();
+    double descentRate() const;
+    void flareStep();
+    void rollOutStep();
+    void touchAndGo();
+    bool acceptLandingSample(PositionSample& sample);
+
+    // At a stand of the park airport (stand_entry.cpp).
+    bool enterStand(bool announce);
+    void arriveAtStand();
+    bool sampleAtStand(PositionSample& sample);
 
     // The livery (on a first creation), the first phase and pose, and the creation queued; the
     // aircraft may be erased instead (no livery, a stand it may not take) or held (its front
@@ -181,8 +245,6 @@ struct LiveAircraft : TrafficAircraft {
     // Chooses liveryTitle when it is empty: the hex id's earlier choice, else a match; true when
     // a livery is chosen.
     bool chooseLivery();
-    // The front sample is airborne and lies on the user aircraft's track: not to be created yet.
-    bool nearUserTrack() const;
 
     PoseBlock pose; // written to the simulator every tick
     // The samples still to be flown; the front is the one the aircraft moves to.
@@ -199,18 +261,52 @@ struct LiveAircraft : TrafficAircraft {
     double recreateHeading = 0.0;      // rad, when last removed for a re-creation
     bool recreateHeadingSet = false;
 
-    // The movement, as far as the traffic tick reads it.
-    int32_t extrapolationCount = 0; // positive while extrapolating, -1 exhausted
-    double segmentVs = 0.0;         // ft/min
-    double segmentTas = 0.0;        // kt, negative during the push back
-    double track = 0.0;             // rad, bearing of the current segment
-    double headingRate = 0.0;       // rad per tick
-    double altitudeRate = 0.0;      // ft per tick
-    int32_t rotationCounter = 0;    // ticks through rotation and initial climb
-    bool approach = false;
-    bool takeOffRoll = false;
-    // The stand departure and the latest report at the stand (system time, 100-ns units).
-    double standFarthestDistance = 0.0; // NM
+    // The movement. Rates and steps are per traffic tick.
+    GeoPosition staticCheckPosition; // pose at the last check for static aircraft in the way
+    int32_t extrapolationCount = 0;  // positive while extrapolating, -1 exhausted
+    int32_t holdingSince = 0;        // tick at which the holding began
+    bool standDataLive = false;      // samples still arrive while at the stand
+    bool holding = false;            // holds in place after its data ended on the ground
+    double latStep = 0.0;            // degrees
+    double lonStep = 0.0;            // degrees
+    double pitchRate = 0.0;          // rad
+    double bankRate = 0.0;           // rad
+    double headingRate = 0.0;        // rad
+    double altitudeRate = 0.0;       // ft
+    double segmentVs = 0.0;          // ft/min
+    double segmentTas = 0.0;         // kt, negative during the push back
+    CurveSegment curve;              // the turn of a ground segment; none while not a number
+    double curveT = 0.0;             // curve parameter reached
+    double curveStep = 0.0;          // curve parameter per tick
+    double curveTurn = 0.0;          // degrees, the turn of the curve
+    PositionSample pushBackAlternative; // the push-back end point on the other side
+    GeoPosition lastStandSearchPosition;
+    int64_t lastStandReportTime = 0; // system time in 100-ns units of the last report at the stand
+    int32_t earlyTolerance = 1000;   // ticks a sample may be reached before its due tick
+    int32_t lateTolerance = 1000;    // ticks after it
+    int32_t pushBackCountdown = 0;   // 2 pushing back, 1 pushed back, 0 moved off
+    int32_t rotationCounter = 0;     // ticks through the rotation and the initial climb
     int32_t standDepartureSteps = 0;
-    int64_t lastStandReportTime = 0;
+    double track = 0.0;                // rad, bearing of the current segment
+    double flareHeight = 0.0;          // ft
+    double touchdownHeading = 0.0;     // rad; 0 after the roll-out
+    double pushedBackDistance = 0.0;   // NM, of the last sample while pushed back
+    double standFirstDistance = 0.0;   // NM
+    double standFarthestDistance = 0.0; // NM
+    double headingOffset = 0.0;        // degrees between track and heading, ground without curve
+    bool pushBackTurnRight = false;
+    bool pushBackTurnKnown = false;
+    std::optional<double> flareReference; // ft, the park airport's elevation in the flare
+    int32_t flareStage = 0;               // 0 none, 1..4
+    bool approach = false;                // the approach to the park airport is armed
+    bool landedHere = false;
+    bool towed = false;
+    bool goAroundDone = false;
+    bool takeOffRoll = false;
+    bool highAltitudeLights = false;
+    bool lowAltitudeLights = false;
+    bool touchdownSettling = false;
+    bool rollOut = false;
+    bool departurePending = false;
+    bool headingCorrection = false; // the heading turns toward the track during the segment
 };

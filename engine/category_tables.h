@@ -1,7 +1,7 @@
 #pragma once
 // The per-category constants of the movement: durations and pitches of the take-off and the
-// landing, the turn rate and the largest climb per tick, and the speed into a stand. Read-only
-// tables, any thread.
+// landing, the turn rate and the largest climb per tick, the speed into a stand, and the lift-off
+// speed, bank and pitch limits of the flight. Read-only tables, any thread.
 
 #include <array>
 #include <cstddef>
@@ -22,6 +22,11 @@ extern const std::array<double, categoryCount> categoryGroundTurnRate;
 extern const std::array<double, categoryCount> categoryMaxClimbPerTick;
 // Knots.
 extern const std::array<double, categoryCount> categoryStandEntrySpeed;
+// The flight: knots; degrees; degrees per tick.
+extern const std::array<double, categoryCount> categoryLiftOffSpeed;
+extern const std::array<double, categoryCount> categoryMaxBank;
+extern const std::array<double, categoryCount> categoryMaxBankRate;
+extern const std::array<double, categoryCount> categoryMaxPitchRate;
 
 // The category's entry of a per-category table; std::out_of_range outside 0..5.
 template <typename T>

@@ -161,11 +161,7 @@ void lf_onObjectRemoved(uint32_t objectId)
 {
     if (LiveAircraft* aircraft = lf_liveWithObject(objectId)) {
         if (aircraft->simState == SimObjectState::RECREATE) {
-            aircraft->simState = SimObjectState::NONE;
-            aircraft->recreated = true;
-            aircraft->throttleIndex = noThrottleSent;
-            aircraft->flapsIndex = noFlapsSent;
-            aircraft->objectId = 0;
+            aircraft->recreatedObjectRemoved();
             return;
         }
         if (aircraft->planWritten)

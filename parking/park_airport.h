@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 struct ParkAirportInUse {
@@ -18,6 +19,9 @@ struct ParkAirportInUse {
 
 extern std::mutex parkAirportMutex;
 extern ParkAirportInUse currentParkAirport;
+
+// A copy of the park airport in use, taken under its guard; none while no park airport is chosen.
+std::optional<ParkAirportInUse> gf_parkAirportInUse();
 
 // True while static parking is active at the park airport in use (its airport file is read).
 extern std::atomic<bool> parkingActive;

@@ -3,6 +3,7 @@
 #include "engine/ai_commands.h"
 #include "engine/aircraft_removal.h"
 #include "engine/auto_range.h"
+#include "engine/collisions.h"
 #include "engine/identity_conflicts.h"
 #include "engine/live_limits.h"
 #include "engine/object_id_display.h"
@@ -173,6 +174,7 @@ void lf_secondTick()
     ++secondCounter;
     lf_checkNewLiveAircraft();
     lf_serveWindowRequests();
+    gf_avoidCollisions();
 }
 
 void lf_staticRenewalPass()

@@ -221,6 +221,16 @@ void gf_queueClientEvent(uint32_t objectId, uint32_t event, uint32_t data)
     lf_queueEvent(objectId, event, data);
 }
 
+void gf_setAiControls(uint32_t objectId, double spoilers, double throttle1, double throttle2)
+{
+    if (simRequestsStopped.load())
+        return;
+    const std::array<double, 3> controls{spoilers, throttle1, throttle2};
+    const std::lock_guard lock(simOutbox.guard);
+    SimConnect_SetDataOnSimObject(simHandle.load(), DEF_AI_CONTROLS, objectId, 0, 0,
+                                  sizeof(controls), controls.data());
+}
+
 void gf_queuePosition(const PositionRecord& position)
 {
     simOutbox.positions[simOutbox.filling].push_back(position);

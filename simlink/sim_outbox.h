@@ -62,6 +62,7 @@ struct LightSet {
     uint32_t strobes = 0;
     uint32_t logo = 0;
     uint32_t cabin = 0;
+    friend bool operator==(const LightSet&, const LightSet&) = default;
 };
 
 struct SimOutbox {
@@ -95,6 +96,10 @@ void gf_queueLights(uint32_t objectId, const LightSet& lights);
 void gf_queueNavLights(uint32_t objectId, int32_t value);
 void gf_queueCabinLights(uint32_t objectId, int32_t value);
 void gf_queueClientEvent(uint32_t objectId, uint32_t event, uint32_t data);
+// Writes the AI controls of an object (spoilers handle, throttle levers 1 and 2, percent) at
+// once, under the outbox guard; nothing while the requests are stopped. A failed write is not
+// repeated: the next one sets the controls anew.
+void gf_setAiControls(uint32_t objectId, double spoilers, double throttle1, double throttle2);
 // Appends to the filling position list: the main-loop thread only, during a traffic tick.
 void gf_queuePosition(const PositionRecord& position);
 // Hands the filled position list to the flush; drops it when the flush is busy and the

@@ -111,6 +111,8 @@ TEST_F(TrafficTick, ARecordOfAKnownAircraftIsDroppedWhenItTellsNothingNew)
         first.sample.groundSpeed = test.firstSpeed;
         first.sample.heading = test.firstHeading;
         TrafficRecord second = first;
+        // A little farther on: a report at the very same place says the aircraft stands still.
+        second.sample.lon += 0.001;
         second.sample.groundSpeed = test.secondSpeed;
         second.sample.heading = test.secondHeading;
         second.timestamp = first.timestamp + test.seconds;
@@ -271,6 +273,7 @@ TEST_F(TrafficTick, ACallsignChangeInTheSimulatorCreatesTheAircraftAnewOnlyWithG
         CALLSIGN_2_OBJECTID.assign("DLH4AB");
         TrafficRecord renamed = gf_airborneRecord();
         renamed.callsign = "DLH5CD";
+        renamed.sample.lon += 0.01;
         renamed.timestamp += 10;
         queue(renamed);
         gf_trafficTick();
@@ -282,7 +285,9 @@ TEST_F(TrafficTick, ACallsignChangeInTheSimulatorCreatesTheAircraftAnewOnlyWithG
             EXPECT_EQ(g_removalQueue, std::deque<uint32_t>{7});
             EXPECT_TRUE(aircraft.recreateHeadingSet);
             EXPECT_DOUBLE_EQ(aircraft.recreateHeading, 1.25);
-            EXPECT_EQ(aircraft.stream.size(), 1u);
+            // The report's sample is not kept; the new object starts at the present pose.
+            ASSERT_EQ(aircraft.stream.size(), 2u);
+            EXPECT_EQ(aircraft.stream[0].dueTick, g_trafficTick.load());
             EXPECT_EQ(g_shownObjectId, 0u);
             EXPECT_EQ(CALLSIGN_2_OBJECTID.get(), "DLH5CD");
         } else {
