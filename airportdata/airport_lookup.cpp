@@ -112,6 +112,14 @@ std::optional<std::string> lf_findInFolder(const fs::path& folder, const std::st
     return std::nullopt;
 }
 
+// A control character or one that a folder name cannot hold.
+bool lf_refusedInFolderName(char character)
+{
+    const auto byte = static_cast<unsigned char>(character);
+    return byte < 0x20 || byte == 0x7f ||
+           std::string_view("/\\:*?\"<>|").find(character) != std::string_view::npos;
+}
+
 } // namespace
 
 bool gf_isAirportCode(std::string_view code)
@@ -123,11 +131,16 @@ bool gf_isSafeFolderName(std::string_view name)
 {
     if (name.empty() || name.find_first_not_of('.') == std::string_view::npos)
         return false;
-    return std::ranges::none_of(name, [](char character) {
-        const auto byte = static_cast<unsigned char>(character);
-        return byte < 0x20 || byte == 0x7f ||
-               std::string_view("/\\:*?\"<>|").find(character) != std::string_view::npos;
-    });
+    return std::ranges::none_of(name, lf_refusedInFolderName);
+}
+
+std::string gf_safeFolderName(std::string_view name)
+{
+    if (!name.empty() && name.find_first_not_of('.') == std::string_view::npos)
+        return "_";
+    std::string safe(name);
+    std::ranges::replace_if(safe, lf_refusedInFolderName, '_');
+    return safe;
 }
 
 std::optional<ArchiveReference> gf_parseArchiveReference(std::string_view reference)

@@ -25,6 +25,10 @@ bool gf_isAirportCode(std::string_view code);
 // True for a name that can stand as one folder inside another: not empty, not only dots, no
 // control character and none of / \ : * ? " < > |.
 bool gf_isSafeFolderName(std::string_view name);
+// The name made one folder inside another: every character gf_isSafeFolderName refuses becomes
+// "_", and a name of dots only becomes "_" (so "C:\x" gives "C__x", "../a" gives ".._a" and
+// ".." gives "_"). "" stays "".
+std::string gf_safeFolderName(std::string_view name);
 
 // A path inside the server's archive, taken apart.
 struct ArchiveReference {

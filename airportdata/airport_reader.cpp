@@ -108,7 +108,7 @@ void lf_overlayLearnedFile(const std::string& icao, const ParkAirportInfo& info,
 {
     learnedPath = gf_learnedFilePath(icao, info.publisher);
     if (!learnedPath) {
-        gf_logWarning(fmt::format("publisher \"{}\" names no learned file folder", info.publisher));
+        gf_logWarning(fmt::format("airport code \"{}\" names no learned file", icao));
         lf_noLearnedFile();
         return;
     }

@@ -260,9 +260,7 @@ std::optional<fs::path> gf_learnedFilePath(const std::string& icao, const std::s
         return paths::learnedSimaddon / file;
     if (publisher.empty())
         return paths::learnedThirdparty / file;
-    if (!gf_isSafeFolderName(publisher))
-        return std::nullopt;
-    return paths::learnedThirdparty / publisher / file;
+    return paths::learnedThirdparty / gf_safeFolderName(publisher) / file;
 }
 
 void gf_readLearned(const fs::path& path, const ParkAirportInfo& info,

@@ -21,8 +21,9 @@
 
 // ICAO.xml in airports/learned/stock for the publisher "stock", in airports/learned/simaddon for
 // "simaddon", otherwise in the publisher's folder in airports/learned/thirdparty (the
-// thirdparty folder itself for an empty publisher). None for a code that gf_isAirportCode
-// refuses or a publisher that cannot stand as one folder name.
+// thirdparty folder itself for an empty publisher). The publisher comes from a file, so its
+// folder is the one folder name gf_safeFolderName makes of it: no publisher leads outside
+// airports/learned/thirdparty. None for a code that gf_isAirportCode refuses.
 std::optional<std::filesystem::path> gf_learnedFilePath(const std::string& icao,
                                                         const std::string& publisher);
 

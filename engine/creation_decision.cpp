@@ -14,6 +14,7 @@
 #include "liveries/livery_matching.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
+#include "parking/static_creation.h"
 #include "parking/real_learning.h"
 #include "parking/stand_lookup.h"
 #include "refdata/dbase_queries.h"
@@ -21,7 +22,6 @@
 #include "simlink/received_data.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -185,15 +185,6 @@ bool lf_unmatched(const LiveAircraft& aircraft)
     return !g_unmatchedSet.empty() && g_unmatchedSet.contains(aircraft.typeRegText());
 }
 
-// System time in 100-ns units.
-int64_t lf_systemTime100ns()
-{
-    using namespace std::chrono;
-    return duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(
-               system_clock::now().time_since_epoch())
-        .count();
-}
-
 bool lf_reservedOrUserStand(const ParkPos& stand)
 {
     {
@@ -219,7 +210,7 @@ void lf_takeStand(LiveAircraft& aircraft, ParkPos& stand)
     aircraft.cargoStand = stand.cargo;
     aircraft.setPhase(MovementPhase::PARKED);
     stand.liveOccupied = true;
-    aircraft.lastStandReportTime = lf_systemTime100ns();
+    aircraft.lastStandReportTime = gf_systemTime100ns();
     aircraft.standFarthestDistance = 0;
     aircraft.standDepartureSteps = 0;
     gf_markCargoStand(aircraft);

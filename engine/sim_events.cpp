@@ -15,6 +15,7 @@
 #include "foundation/status_line.h"
 #include "foundation/week_slots.h"
 #include "parking/park_services.h"
+#include "parking/static_creation.h"
 #include "parking/stand_lookup.h"
 #include "settings/settings_keys.h"
 #include "simlink/flight_plans.h"

@@ -13,6 +13,7 @@
 #include "foundation/window_state.h"
 #include "parking/park_airport.h"
 #include "parking/park_services.h"
+#include "parking/static_creation.h"
 #include "settings/settings_keys.h"
 #include "simlink/received_data.h"
 #include "simlink/sim_client.h"

@@ -92,9 +92,6 @@ int32_t gf_reservedStandNumber()
     return stand ? stand->number : 0;
 }
 
-// The static creation is not built yet; the plan stays empty.
-void gf_createNextStaticAircraft() {}
-
 void gf_refreshUserStandText(const GeoPosition& position)
 {
     const std::string stand = gf_nearestStand(position);
@@ -122,9 +119,3 @@ bool gf_parkStandsWithin(const GeoPosition& position, double distanceNm)
 
 // The soft learning is not built yet: nothing is learned.
 void gf_learnSoftOption(LiveAircraft&, bool) {}
-
-// The maximum parking is not built yet: nothing is removed.
-void gf_checkMaxPark(bool) {}
-
-// The parking plan's creation is not built yet: the plan holds nothing to drop.
-void gf_dropPlannedAtStand(int32_t) {}

@@ -1,8 +1,7 @@
 #pragma once
 // What the engine, the simulator link and the shell ask of the static parking beside its own
-// parts: the stand flags the engine sets free and looks up, the next static aircraft to create,
-// the user's stand (shown in the window and stored in the park airport list), and the traffic
-// reset's part of the parking.
+// parts: the stand flags the engine sets free and looks up, the user's stand (shown in the
+// window and stored in the park airport list), and the traffic reset's part of the parking.
 //
 // Threads: main-loop thread; the exit worker serves the user's stand once the simulator thread
 // has ended, and the traffic reset runs while the main loop and the simulator thread are stopped.
@@ -24,9 +23,6 @@ void gf_leaveParkAirport();
 void gf_clearLiveOccupied(int32_t standNumber);
 // The number of the stand whose id is the reserved stand; 0 when no loaded stand has it.
 int32_t gf_reservedStandNumber();
-// Makes the next static aircraft of the parking plan and queues its creation; nothing while the
-// plan is empty.
-void gf_createNextStaticAircraft();
 
 // The stand under the user aircraft at the position (its latest reply), shown in the window's
 // status panel when it changed. Main-loop thread, with every user position it requests.
@@ -44,8 +40,3 @@ bool gf_parkStandsWithin(const GeoPosition& position, double distanceNm);
 // Offers a live aircraft whose data ends or whose take-off roll starts to the soft learning of
 // the park airport's stands (force: also when it was not seen landing).
 void gf_learnSoftOption(LiveAircraft& aircraft, bool force);
-// Removes parked aircraft beyond the maximum parking.
-void gf_checkMaxPark(bool liveArrived);
-// A live aircraft has appeared at the stand: the static aircraft the parking plan still meant
-// to put there are dropped from the plan.
-void gf_dropPlannedAtStand(int32_t standNumber);

@@ -69,9 +69,12 @@ TEST(LearnedFilePath, OneFolderPerPublisher)
         {"EGLL", "simaddon", fs::path("airports/learned/simaddon/EGLL.xml")},
         {"EGLL", "Some Pub", fs::path("airports/learned/thirdparty/Some Pub/EGLL.xml")},
         {"EGLL", "", fs::path("airports/learned/thirdparty/EGLL.xml")},
-        {"EGLL", "..", std::nullopt},
-        {"EGLL", "a/b", std::nullopt},
-        {"EGLL", "..\\..\\x", std::nullopt},
+        {"EGLL", "..", fs::path("airports/learned/thirdparty/_/EGLL.xml")},
+        {"EGLL", ".", fs::path("airports/learned/thirdparty/_/EGLL.xml")},
+        {"EGLL", "a/b", fs::path("airports/learned/thirdparty/a_b/EGLL.xml")},
+        {"EGLL", "..\\..\\x", fs::path("airports/learned/thirdparty/.._.._x/EGLL.xml")},
+        {"EGLL", "/etc", fs::path("airports/learned/thirdparty/_etc/EGLL.xml")},
+        {"EGLL", "C:\\evil", fs::path("airports/learned/thirdparty/C__evil/EGLL.xml")},
         {"../EG", "stock", std::nullopt},
     };
     for (const auto& c : cases) {
