@@ -21,7 +21,6 @@
 #include "simlink/received_data.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -185,15 +184,6 @@ bool lf_unmatched(const LiveAircraft& aircraft)
     return !g_unmatchedSet.empty() && g_unmatchedSet.contains(aircraft.typeRegText());
 }
 
-// System time in 100-ns units.
-int64_t lf_systemTime100ns()
-{
-    using namespace std::chrono;
-    return duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(
-               system_clock::now().time_since_epoch())
-        .count();
-}
-
 bool lf_reservedOrUserStand(const ParkPos& stand)
 {
     {
@@ -219,7 +209,7 @@ void lf_takeStand(LiveAircraft& aircraft, ParkPos& stand)
     aircraft.cargoStand = stand.cargo;
     aircraft.setPhase(MovementPhase::PARKED);
     stand.liveOccupied = true;
-    aircraft.lastStandReportTime = lf_systemTime100ns();
+    aircraft.lastStandReportTime = gf_systemTime100ns();
     aircraft.standFarthestDistance = 0;
     aircraft.standDepartureSteps = 0;
     gf_markCargoStand(aircraft);

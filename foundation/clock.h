@@ -21,6 +21,9 @@ std::string gf_utcTimeText(std::time_t seconds);
 // reports its professional level and a timestamp has arrived, otherwise the system clock.
 std::time_t gf_now();
 
+// The system clock in 100-ns units since 1970: the time of an aircraft's reports at its stand.
+int64_t gf_systemTime100ns();
+
 // "hh:mm:ss" of now.
 std::string gf_trafficClockText();
 
