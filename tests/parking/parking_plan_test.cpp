@@ -4,7 +4,6 @@
 
 #include "parking/parking_plan.h"
 
-#include "parking/stand_lookup.h"
 #include "tests/parking/parking_fixture.h"
 
 #include <algorithm>
@@ -24,28 +23,8 @@ constexpr int32_t tuesday = 2;
 // Tuesday 10:00 to 10:30.
 constexpr WeekSlot evening{tuesday, 20};
 
-struct Planned {
-    std::string stand;
-    int32_t fit = 0;
-    std::string airline;
-    std::string callsign;
-    friend bool operator==(const Planned&, const Planned&) = default;
-};
-
-void PrintTo(const Planned& planned, std::ostream* out)
-{
-    *out << planned.stand << " fit " << planned.fit << " " << planned.airline << " "
-         << planned.callsign;
-}
-
-std::vector<Planned> lf_plan()
-{
-    std::vector<Planned> plan;
-    for (const ParkingPlanEntry& planned : g_parkingPlan)
-        plan.push_back({gf_standIdText(planned.standNumber), planned.fit, planned.airline,
-                        planned.callsign});
-    return plan;
-}
+using parking_test::Planned;
+using parking_test::plannedEntries;
 
 ParkOption lf_entryOf(std::string airline, std::string callsign, HalfHourSet set,
                       bool soft = false)
@@ -61,12 +40,7 @@ protected:
     ParkingPlan()
     {
         currentSlot = evening;
-        parking_percentage.current = 100;
-        CUSTOM_PARKING_PERCENTAGE.current = -1;
-        CUSTOM_MAX_PARK.current = -1;
-        MAX_FIT.current = 47;
-        PARK_SOFT.current = false;
-        PARK_FAKE.current = false;
+        parking_test::fullParkingSettings();
         parkingBusy = false;
     }
 
@@ -88,8 +62,8 @@ TEST_F(ParkingPlan, ThreeStandsAtFullParking)
     gf_calculateParking();
 
     // The largest fit first: the creation takes the best fit from the end.
-    EXPECT_EQ(lf_plan(), (std::vector<Planned>{{"B1", 3, "DLH", "DLH4"},
-                                               {"A1", 0, "BAW", "BAW12"}}));
+    EXPECT_EQ(plannedEntries(),
+              (std::vector<Planned>{{"B1", 3, "DLH", "DLH4", ""}, {"A1", 0, "BAW", "BAW12", ""}}));
     EXPECT_TRUE(g_parkStands[0].assigned);
     EXPECT_TRUE(g_parkStands[1].blocked) << "A2 lies too close to A1";
     EXPECT_FALSE(g_parkStands[1].assigned);
@@ -148,9 +122,9 @@ TEST_F(ParkingPlan, TheSoftPassFillsUpWhatTheRealPassLeft)
         bool fake;
         std::vector<Planned> plan;
     } cases[] = {
-        {false, false, {{"A1", 0, "BAW", "BAW12"}}},
-        {true, false, {{"B1", 1, "DLH", "DLH4"}, {"A1", 0, "BAW", "BAW12"}}},
-        {false, true, {{"B1", 1, "DLH", "DLH4"}, {"A1", 0, "BAW", "BAW12"}}},
+        {false, false, {{"A1", 0, "BAW", "BAW12", ""}}},
+        {true, false, {{"B1", 1, "DLH", "DLH4", ""}, {"A1", 0, "BAW", "BAW12", ""}}},
+        {false, true, {{"B1", 1, "DLH", "DLH4", ""}, {"A1", 0, "BAW", "BAW12", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "soft " << c.soft << ", fake " << c.fake);
@@ -165,7 +139,7 @@ TEST_F(ParkingPlan, TheSoftPassFillsUpWhatTheRealPassLeft)
         PARK_SOFT.current = c.soft;
         PARK_FAKE.current = c.fake;
         gf_calculateParking();
-        EXPECT_EQ(lf_plan(), c.plan);
+        EXPECT_EQ(plannedEntries(), c.plan);
         const bool softPass = c.soft || c.fake;
         EXPECT_EQ(windowState.softPlan, softPass);
         EXPECT_EQ(g_lastRealFit, 47);
@@ -198,7 +172,7 @@ protected:
     static std::vector<std::string> fitTwoStands()
     {
         std::vector<std::string> ids;
-        for (const Planned& planned : lf_plan())
+        for (const Planned& planned : plannedEntries())
             if (planned.fit == 2)
                 ids.push_back(planned.stand);
         std::ranges::sort(ids);

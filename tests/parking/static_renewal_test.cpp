@@ -9,7 +9,6 @@
 #include "feed/traffic_queue.h"
 #include "feed/traffic_reader.h"
 #include "foundation/clock.h"
-#include "parking/stand_lookup.h"
 #include "tests/parking/parking_fixture.h"
 
 #include <mutex>
@@ -30,28 +29,8 @@ constexpr int32_t tuesday = 2;
 constexpr int32_t wednesday = 3;
 constexpr int32_t sunday = 7;
 
-struct Planned {
-    std::string stand;
-    int32_t fit = 0;
-    std::string callsign;
-    std::string callsign2;
-    friend bool operator==(const Planned&, const Planned&) = default;
-};
-
-void PrintTo(const Planned& planned, std::ostream* out)
-{
-    *out << planned.stand << " fit " << planned.fit << " " << planned.callsign << "/"
-         << planned.callsign2;
-}
-
-std::vector<Planned> lf_plan()
-{
-    std::vector<Planned> plan;
-    for (const ParkingPlanEntry& planned : g_parkingPlan)
-        plan.push_back({gf_standIdText(planned.standNumber), planned.fit, planned.callsign,
-                        planned.callsign2});
-    return plan;
-}
+using parking_test::Planned;
+using parking_test::plannedEntries;
 
 bool lf_removed(const StaticAircraft& parked)
 {
@@ -81,13 +60,7 @@ class StaticRenewal : public parking_test::ParkingTest {
 protected:
     StaticRenewal()
     {
-        parking_percentage.current = 100;
-        CUSTOM_PARKING_PERCENTAGE.current = -1;
-        CUSTOM_MAX_PARK.current = -1;
-        MAX_FIT.current = 47;
-        PARK_SOFT.current = false;
-        PARK_FAKE.current = false;
-        INITIAL_LOAD_ONLY.current = false;
+        parking_test::fullParkingSettings();
         parkingBusy = false;
     }
     ~StaticRenewal() override
@@ -119,7 +92,7 @@ TEST_F(StaticRenewal, EachStaticAircraftStaysOrGoes)
          {tuesday, 16}, "", false, {}},
         {"another aircraft arrived an hour ago, the static three hours ago", tuesdayTen,
          {entry(1, tuesday, halfHours({18}), "KLM88")},
-         {tuesday, 14}, "", true, {{"S1", 2, "KLM88", ""}}},
+         {tuesday, 14}, "", true, {{"S1", 2, "KLM", "KLM88", ""}}},
         {"another aircraft arrived an hour ago, the static half an hour ago", tuesdayTen,
          {entry(1, tuesday, halfHours({18}), "KLM88")},
          {tuesday, 19}, "", false, {}},
@@ -128,7 +101,7 @@ TEST_F(StaticRenewal, EachStaticAircraftStaysOrGoes)
          {monday, 0}, "", false, {}},
         {"on Monday night the static arrived before Sunday's planned aircraft", {monday, 1},
          {entry(1, sunday, halfHours({45}), "KLM88")},
-         {sunday, 40}, "", true, {{"S1", 4, "KLM88", ""}}},
+         {sunday, 40}, "", true, {{"S1", 4, "KLM", "KLM88", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +116,7 @@ TEST_F(StaticRenewal, EachStaticAircraftStaysOrGoes)
         gf_parkingAdjustments();
         EXPECT_EQ(lf_removed(g_staticAircraft[0]), c.removed);
         EXPECT_EQ(g_keptStatics.size(), c.removed ? 0U : 1U);
-        EXPECT_EQ(lf_plan(), c.plan);
+        EXPECT_EQ(plannedEntries(), c.plan);
         EXPECT_EQ(logCount(fmt::format("Parking adjustments: {} to be removed, {} to be added",
                                        c.removed ? 1 : 0, c.plan.size())),
                   1);
@@ -158,7 +131,7 @@ TEST_F(StaticRenewal, APlannedAircraftOnAnOverlappingStandDecides)
         bool removed;
         std::vector<Planned> plan;
     } cases[] = {
-        {{tuesday, 14}, true, {{"S2", 2, "KLM88", ""}}},
+        {{tuesday, 14}, true, {{"S2", 2, "KLM", "KLM88", ""}}},
         {{tuesday, 19}, false, {}},
     };
     for (const auto& c : cases) {
@@ -174,7 +147,7 @@ TEST_F(StaticRenewal, APlannedAircraftOnAnOverlappingStandDecides)
         g_staticAircraft.push_back(lf_static("KLM77*", g_parkStands[0], c.arrival));
         gf_parkingAdjustments();
         EXPECT_EQ(lf_removed(g_staticAircraft[0]), c.removed);
-        EXPECT_EQ(lf_plan(), c.plan);
+        EXPECT_EQ(plannedEntries(), c.plan);
     }
 }
 
@@ -258,7 +231,8 @@ TEST_F(StaticRenewal, ALeavingStaticIsPlannedAgainUnderItsDepartureCallsign)
             EXPECT_TRUE(g_parkingPlan.empty());
             continue;
         }
-        EXPECT_EQ(lf_plan(), (std::vector<Planned>{{"S1", c.fit, "KLM1234", "KLM1235"}}));
+        EXPECT_EQ(plannedEntries(),
+                  (std::vector<Planned>{{"S1", c.fit, "KLM", "KLM1234", "KLM1235"}}));
         EXPECT_FALSE(g_parkingPlan[0].staysNextHalfHour) << "named after its departure";
         EXPECT_TRUE(parkingBusy);
     }

@@ -41,10 +41,7 @@ class StaticRenewalPasses : public parking_test::ParkingTest {
 protected:
     StaticRenewalPasses()
     {
-        parking_percentage.current = 100;
-        CUSTOM_PARKING_PERCENTAGE.current = -1;
-        CUSTOM_MAX_PARK.current = -1;
-        INITIAL_LOAD_ONLY.current = false;
+        parking_test::fullParkingSettings();
         parkingActive = true;
         parking_test::loadStands(
             {parking_test::stand("S1", 52.3000, 4.7600, 20, lf_alwaysThere())});
