@@ -63,17 +63,17 @@ std::time_t gf_now()
     return std::time(nullptr);
 }
 
-std::string gf_trafficClockText()
-{
-    return gf_utcTimeText(gf_now()).substr(clockStart, clockLength);
-}
-
 int64_t gf_systemTime100ns()
 {
     using namespace std::chrono;
     return duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(
                system_clock::now().time_since_epoch())
         .count();
+}
+
+std::string gf_trafficClockText()
+{
+    return gf_utcTimeText(gf_now()).substr(clockStart, clockLength);
 }
 
 std::string gf_utcClockText()

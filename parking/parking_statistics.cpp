@@ -2,6 +2,7 @@
 
 #include "engine/aircraft_removal.h"
 #include "engine/traffic_engine.h"
+#include "foundation/clock.h"
 #include "foundation/status_line.h"
 #include "foundation/week_slots.h"
 #include "foundation/window_state.h"
@@ -17,6 +18,10 @@ std::vector<LiveStayer> g_liveStayers;
 namespace {
 
 constexpr int32_t renewalMinutesAfterUnlock = 19;
+// A live aircraft whose last report at its stand is older than this leaves at a renewal.
+constexpr int64_t stayerMinutes = 90;
+constexpr int64_t heavyStayerMinutes = 180;
+constexpr int64_t ticksPerMinute = 600'000'000; // 100-ns units
 
 // The mean of the half-hours since arrival of the counted aircraft, in hours, plus half an hour
 // for the half-hour begun; an aircraft that seems to arrive after now adds nothing to the sum.
@@ -104,6 +109,30 @@ void gf_removeStaticCopies()
         return;
     for (const LiveAircraft& aircraft : g_liveAircraft)
         gf_removeStaticCopy(aircraft);
+}
+
+void gf_collectLiveStayers()
+{
+    const int64_t now = gf_systemTime100ns();
+    for (LiveAircraft& aircraft : g_liveAircraft) {
+        if (aircraft.phase != MovementPhase::PARKED ||
+            aircraft.simState != SimObjectState::IN_SIM)
+            continue;
+        if (aircraft.standDataLive) {
+            g_liveStayers.push_back({aircraft.callsign, aircraft.standId, 0});
+            continue;
+        }
+        const int64_t minutes = (now - aircraft.lastStandReportTime) / ticksPerMinute;
+        const int64_t limit =
+            aircraft.category == AircraftCategory::HEAVY ? heavyStayerMinutes : stayerMinutes;
+        if (!INITIAL_LOAD_ONLY.current && minutes > limit) {
+            gf_removeAircraft(aircraft);
+            continue;
+        }
+        g_liveStayers.push_back({aircraft.callsign, aircraft.standId,
+                                 static_cast<int32_t>(minutes)});
+    }
+    std::ranges::stable_sort(g_liveStayers, std::ranges::less{}, &LiveStayer::minutesParked);
 }
 
 void gf_lockParkingControls()

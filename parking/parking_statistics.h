@@ -1,8 +1,8 @@
 #pragma once
 // The small operations around the static parking: the counts of parked live and static aircraft
 // with their average parked time for the window, the removal of static aircraft that stand for a
-// live aircraft on the ground, and the lock of the window's parking controls while the static
-// parking is calculated and created.
+// live aircraft on the ground, the live aircraft that keep their stands in a renewal, and the
+// lock of the window's parking controls while the static parking is calculated and created.
 //
 // Threads: main-loop thread. parkingBusy (parking/park_airport.h) is an atomic the window reads;
 // the averages are atomics of windowState, painted by the window thread after a repaint request.
@@ -36,6 +36,12 @@ int32_t gf_staticParkedCount(bool show);
 void gf_removeStaticCopy(const LiveAircraft& aircraft);
 // gf_removeStaticCopy for every live aircraft, while static aircraft exist.
 void gf_removeStaticCopies();
+
+// Appends the live aircraft parked at stands that keep them in a renewal: those whose data still
+// arrives (0 minutes), and those whose last report at the stand is at most 90 minutes old (180
+// for a heavy), or all while only the initial load counts; the others are removed. The list is
+// then ordered shortest parked first.
+void gf_collectLiveStayers();
 
 // parkingBusy set and the nine parking controls disabled, the status message cleared.
 void gf_lockParkingControls();

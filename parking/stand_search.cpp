@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -28,19 +29,6 @@ constexpr std::size_t sequenceRoom = 256;
 constexpr int32_t coupledWindow = 10;
 constexpr int32_t heavyCoupledWindow = 14;
 
-// fit half-hours before the slot; before half-hour 0 comes the weekday before.
-WeekSlot lf_slotBefore(const WeekSlot& slot, int32_t fit)
-{
-    const int32_t halfHour = slot.halfHour - fit;
-    const WeekSlot target = halfHour >= 0
-                                ? WeekSlot{slot.weekday, halfHour}
-                                : WeekSlot{slot.weekday == 1 ? 7 : slot.weekday - 1,
-                                           halfHour + halfHoursPerDay};
-    if (target.halfHour < 0 || target.halfHour > lastHalfHour)
-        throw std::out_of_range(fmt::format("half-hour {} outside 0..47", target.halfHour));
-    return target;
-}
-
 WeekSlot lf_slotAfter(const WeekSlot& slot)
 {
     if (slot.halfHour < lastHalfHour)
@@ -50,15 +38,36 @@ WeekSlot lf_slotAfter(const WeekSlot& slot)
 
 GeoPosition lf_position(const ParkPos& stand) { return {stand.latitude, stand.longitude}; }
 
+// The static aircraft by the number of their stand, each stand's in list order: built once per
+// search, so that a stand looks only at the aircraft on itself and its overlapping stands.
+using StaticsByStand = std::unordered_map<int32_t, std::vector<const StaticAircraft*>>;
+
+StaticsByStand lf_staticsByStand()
+{
+    StaticsByStand byStand;
+    for (const StaticAircraft& parked : g_staticAircraft)
+        byStand[parked.standId].push_back(&parked);
+    return byStand;
+}
+
+const std::vector<const StaticAircraft*>& lf_staticsOn(const StaticsByStand& byStand,
+                                                       int32_t standNumber)
+{
+    static const std::vector<const StaticAircraft*> none;
+    const auto found = byStand.find(standNumber);
+    return found == byStand.end() ? none : found->second;
+}
+
 // A static aircraft in the simulator stands on a stand overlapping this one, too close for the
 // entry's type beside it.
-bool lf_overlapTaken(const ParkPos& stand, const ParkOption& entry)
+bool lf_overlapTaken(const ParkPos& stand, const ParkOption& entry, const StaticsByStand& byStand)
 {
-    return std::ranges::any_of(g_staticAircraft, [&](const StaticAircraft& parked) {
-        return parked.simState == SimObjectState::IN_SIM &&
-               std::ranges::find(stand.overlaps, parked.standId) != stand.overlaps.end() &&
-               gf_distanceNm(parked.standPosition, lf_position(stand)) <
-                   gf_halfWingspanNm(parked.type) + gf_halfWingspanNm(entry.type);
+    return std::ranges::any_of(stand.overlaps, [&](int32_t overlapping) {
+        return std::ranges::any_of(lf_staticsOn(byStand, overlapping), [&](const auto* parked) {
+            return parked->simState == SimObjectState::IN_SIM &&
+                   gf_distanceNm(parked->standPosition, lf_position(stand)) <
+                       gf_halfWingspanNm(parked->type) + gf_halfWingspanNm(entry.type);
+        });
     });
 }
 
@@ -69,23 +78,22 @@ bool lf_standSearchable(const ParkPos& stand)
 }
 
 bool lf_qualifies(const ParkPos& stand, const ParkOption& entry, OptionKind pass,
-                  const WeekSlot& target)
+                  const WeekSlot& target, const StaticsByStand& byStand)
 {
     return entry.sequence > 0 && entry.soft == (pass == OptionKind::SOFT) &&
            (WEEK.current || entry.day == target.weekday) &&
-           entry.halfHours.contains(target.halfHour) && !lf_overlapTaken(stand, entry);
+           entry.halfHours.contains(target.halfHour) && !lf_overlapTaken(stand, entry, byStand);
 }
 
 // The entry of the static aircraft already standing here; its aircraft then stays.
-std::optional<int32_t> lf_standingStaticSequence(const ParkPos& stand)
+std::optional<int32_t> lf_standingStaticSequence(const ParkPos& stand,
+                                                  const StaticsByStand& byStand)
 {
-    for (const StaticAircraft& parked : g_staticAircraft) {
-        if (parked.standId != stand.number)
-            continue;
+    for (const StaticAircraft* parked : lf_staticsOn(byStand, stand.number)) {
         for (const ParkOption& entry : stand.options) {
-            const bool named = gf_equalsStarred(entry.callsign, parked.callsign) ||
-                               gf_equalsStarred(entry.callsign2, parked.callsign);
-            if (named && gf_sameAirlineAndType(entry, parked))
+            const bool named = gf_equalsStarred(entry.callsign, parked->callsign) ||
+                               gf_equalsStarred(entry.callsign2, parked->callsign);
+            if (named && gf_sameAirlineAndType(entry, *parked))
                 return entry.sequence;
         }
     }
@@ -94,17 +102,17 @@ std::optional<int32_t> lf_standingStaticSequence(const ParkPos& stand)
 
 // The sequences of the stand's qualifying entries; the one to take first at the front.
 std::vector<int32_t> lf_qualifyingSequences(const ParkPos& stand, OptionKind pass,
-                                            const WeekSlot& target)
+                                            const WeekSlot& target, const StaticsByStand& byStand)
 {
     std::vector<int32_t> sequences;
     sequences.reserve(sequenceRoom);
     for (const ParkOption& entry : stand.options) {
-        if (lf_qualifies(stand, entry, pass, target))
+        if (lf_qualifies(stand, entry, pass, target, byStand))
             sequences.push_back(entry.sequence);
     }
     if (sequences.size() < 2 || !RANDOM.current)
         return sequences;
-    if (const std::optional<int32_t> standing = lf_standingStaticSequence(stand))
+    if (const std::optional<int32_t> standing = lf_standingStaticSequence(stand, byStand))
         sequences.front() = *standing;
     else
         gf_shuffleIfRandom(sequences);
@@ -163,11 +171,13 @@ void lf_searchStands(const WeekSlot& slot, OptionKind pass, int32_t fit,
                      std::vector<StandCandidate>& candidates,
                      const std::vector<StandCandidate>& earlier)
 {
-    const WeekSlot target = lf_slotBefore(slot, fit);
+    const WeekSlot target = gf_slotBefore(slot, fit);
+    const StaticsByStand byStand = lf_staticsByStand();
     for (ParkPos& stand : g_parkStands) {
         if (!lf_standSearchable(stand))
             continue;
-        const std::vector<int32_t> sequences = lf_qualifyingSequences(stand, pass, target);
+        const std::vector<int32_t> sequences =
+            lf_qualifyingSequences(stand, pass, target, byStand);
         if (sequences.empty())
             continue;
         const int32_t first = sequences.front();
@@ -188,6 +198,18 @@ void lf_searchStands(const WeekSlot& slot, OptionKind pass, int32_t fit,
 }
 
 } // namespace
+
+WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit)
+{
+    const int32_t halfHour = slot.halfHour - fit;
+    const WeekSlot target = halfHour >= 0
+                                ? WeekSlot{slot.weekday, halfHour}
+                                : WeekSlot{slot.weekday == 1 ? 7 : slot.weekday - 1,
+                                           halfHour + halfHoursPerDay};
+    if (target.halfHour < 0 || target.halfHour > lastHalfHour)
+        throw std::out_of_range(fmt::format("half-hour {} outside 0..47", target.halfHour));
+    return target;
+}
 
 void gf_searchStands(const WeekSlot& slot, OptionKind pass, int32_t fit,
                      std::vector<StandCandidate>& candidates,

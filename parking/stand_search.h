@@ -28,6 +28,11 @@ struct StandCandidate {
     bool staysNextHalfHour = false;
 };
 
+// fit half-hours before the slot; before half-hour 0 comes the weekday before (Monday is
+// preceded by Sunday). Throws std::out_of_range when the result lies outside the day, which a
+// fit outside 0..47 gives before some slots.
+WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit);
+
 // One search of the entries of the pass's kind whose weekday (any with WEEK on) and half-hours
 // hold the slot fit half-hours back; the stands found are appended to candidates in stand order.
 // The entries it rejects (the aircraft was found at another time, flies live now, is planned or

@@ -27,6 +27,7 @@
 #include "parking/park_services.h"
 #include "parking/parking_statistics.h"
 #include "parking/stand_search.h"
+#include "parking/static_renewal.h"
 #include "platform/ui/window.h"
 #include "settings/settings_keys.h"
 #include "shell/second_schedule.h"
@@ -193,7 +194,7 @@ void lf_staticRenewalPass()
     }
     renewalInProgress = false;
     gf_clearError();
-    trafficReader.collectCallsigns = false;
+    gf_parkingAdjustments();
     staticRenewalRequested = false;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "parking/park_services.h"
 #include "parking/parking_plan.h"
 #include "parking/parking_statistics.h"
+#include "parking/stand_lookup.h"
 #include "refdata/airport_directory.h"
 #include "refdata/dbase.h"
 #include "settings/settings_keys.h"
@@ -105,6 +107,45 @@ inline void setParkAirport(const std::string& icao)
 {
     const std::lock_guard lock(parkAirportMutex);
     currentParkAirport.icao = icao;
+}
+
+// The settings of the plan tests: every stand wanted, real passes over the whole day only, live
+// parked aircraft removable.
+inline void fullParkingSettings()
+{
+    parking_percentage.current = 100;
+    CUSTOM_PARKING_PERCENTAGE.current = -1;
+    CUSTOM_MAX_PARK.current = -1;
+    MAX_FIT.current = 47;
+    PARK_SOFT.current = false;
+    PARK_FAKE.current = false;
+    INITIAL_LOAD_ONLY.current = false;
+}
+
+// A plan entry as the tests compare it.
+struct Planned {
+    std::string stand;
+    int32_t fit = 0;
+    std::string airline;
+    std::string callsign;
+    std::string callsign2;
+    friend bool operator==(const Planned&, const Planned&) = default;
+};
+
+inline void PrintTo(const Planned& planned, std::ostream* out)
+{
+    *out << planned.stand << " fit " << planned.fit << " " << planned.airline << " "
+         << planned.callsign << "/" << planned.callsign2;
+}
+
+// g_parkingPlan in its order.
+inline std::vector<Planned> plannedEntries()
+{
+    std::vector<Planned> plan;
+    for (const ParkingPlanEntry& planned : g_parkingPlan)
+        plan.push_back({gf_standIdText(planned.standNumber), planned.fit, planned.airline,
+                        planned.callsign, planned.callsign2});
+    return plan;
 }
 
 class ParkingTest : public ::testing::Test {

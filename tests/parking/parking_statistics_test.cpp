@@ -1,10 +1,14 @@
 // The parking statistics and controls: the counts of parked live and static aircraft with their
-// averages, the removal of static copies of live aircraft, and the lock of the parking controls.
+// averages, the removal of static copies of live aircraft, the live aircraft that keep their
+// stands in a renewal, and the lock of the parking controls.
 
 #include "parking/parking_statistics.h"
 
+#include "foundation/clock.h"
 #include "tests/parking/parking_fixture.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +115,46 @@ TEST_F(ParkingStatistics, AStaticCopyOfALiveAircraftOnTheGroundIsRemoved)
     g_liveAircraft = {liveAircraft(9, "BAW99", "")};
     gf_removeStaticCopies();
     EXPECT_EQ(states(), (std::vector{queued, inSim, going, inSim}));
+}
+
+TEST_F(ParkingStatistics, LiveAircraftParkedNotTooLongStayAtARenewal)
+{
+    using Stayer = std::pair<std::string, int32_t>; // callsign, minutes parked
+    const struct {
+        bool initialLoadOnly;
+        std::vector<Stayer> stayers;
+        std::vector<std::string> removed;
+    } cases[] = {
+        {false, {{"KLM10003", 0}, {"KLM10001", 150}}, {"KLM10002"}},
+        {true, {{"KLM10003", 0}, {"KLM10001", 150}, {"KLM10002", 150}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "initial load only " << c.initialLoadOnly);
+        INITIAL_LOAD_ONLY.current = c.initialLoadOnly;
+        g_liveAircraft.clear();
+        g_liveStayers.clear();
+        // A heavy and a large aircraft last reported at their stands 150 minutes ago, a third
+        // still reporting; a fourth taxies.
+        const int64_t longAgo = gf_systemTime100ns() - 150LL * 600'000'000 - 100'000'000;
+        for (uint32_t hexid : {10001U, 10002U, 10003U, 10004U}) {
+            addParkedLive(hexid, {tuesday, 10});
+            g_liveAircraft.back().standId = static_cast<int32_t>(hexid - 10000);
+            g_liveAircraft.back().lastStandReportTime = longAgo;
+        }
+        g_liveAircraft[0].category = AircraftCategory::HEAVY;
+        g_liveAircraft[2].standDataLive = true;
+        g_liveAircraft[3].phase = MovementPhase::TAXI;
+        gf_collectLiveStayers();
+        std::vector<Stayer> stayers;
+        for (const LiveStayer& stayer : g_liveStayers)
+            stayers.push_back({stayer.callsign, stayer.minutesParked});
+        EXPECT_EQ(stayers, c.stayers);
+        std::vector<std::string> removed;
+        for (const LiveAircraft& aircraft : g_liveAircraft)
+            if (aircraft.simState == SimObjectState::REMOVE_REQUESTED)
+                removed.push_back(aircraft.callsign);
+        EXPECT_EQ(removed, c.removed);
+    }
 }
 
 TEST_F(ParkingStatistics, TheLockDisablesTheParkingControlsUntilTheUnlock)

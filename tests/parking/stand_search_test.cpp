@@ -230,6 +230,46 @@ TEST_F(StandSearch, AStaticAircraftOnAnOverlappingStandKeepsItsNeighbourFree)
     EXPECT_EQ(g_parkStands[0].options[0].sequence, 1) << "not set aside";
 }
 
+// The static aircraft are looked up by their stand: only one in the simulator on a stand of A1's
+// overlap list, and too close, keeps A1 free, wherever it stands in the list of statics.
+TEST_F(StandSearch, OnlyAStaticAircraftOnAnOverlappingStandNearbyBlocks)
+{
+    const struct {
+        const char* label;
+        int32_t standNumber;
+        GeoPosition position;
+        SimObjectState state;
+        bool blocks;
+    } cases[] = {
+        {"on A2 beside A1", 2, {52.30025, 4.7600}, SimObjectState::IN_SIM, true},
+        {"on A2, still being created", 2, {52.30025, 4.7600}, SimObjectState::CREATE_REQUESTED,
+         false},
+        {"on A2, being removed", 2, {52.30025, 4.7600}, SimObjectState::REMOVE_REQUESTED, false},
+        {"as near, but on B1, which does not overlap", 3, {52.30025, 4.7600},
+         SimObjectState::IN_SIM, false},
+        {"on A2, whose position lies far away", 2, {52.40, 4.7600}, SimObjectState::IN_SIM,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        lf_loadScene();
+        g_staticAircraft.clear();
+        // Many other static aircraft before it, on stands far off.
+        for (uint32_t i = 0; i < 50; ++i) {
+            StaticAircraft other = parking_test::staticAircraft("KLM" + std::to_string(i) + "*",
+                                                                10 + i, 100 + int32_t(i));
+            other.standPosition = {52.30025, 4.7600};
+            g_staticAircraft.push_back(other);
+        }
+        StaticAircraft parked = parking_test::staticAircraft("KLM9*", 4, c.standNumber, c.state);
+        parked.standPosition = c.position;
+        g_staticAircraft.push_back(parked);
+        const std::vector<Found> found = search({tuesday, 21}, 0);
+        const bool a1Found = !found.empty() && found.front().stand == "A1";
+        EXPECT_EQ(a1Found, !c.blocks);
+    }
+}
+
 TEST_F(StandSearch, AFitBeyondTheDayEndsTheSearchWithAWarning)
 {
     lf_loadScene();
