@@ -12,7 +12,6 @@
 #include "foundation/week_slots.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/livery_matching.h"
-#include "parking/park_airport.h"
 #include "parking/park_services.h"
 #include "parking/real_learning.h"
 #include "parking/stand_lookup.h"
@@ -21,9 +20,7 @@
 #include "simlink/received_data.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 #include <optional>
 
@@ -185,26 +182,6 @@ bool lf_unmatched(const LiveAircraft& aircraft)
     return !g_unmatchedSet.empty() && g_unmatchedSet.contains(aircraft.typeRegText());
 }
 
-// System time in 100-ns units.
-int64_t lf_systemTime100ns()
-{
-    using namespace std::chrono;
-    return duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(
-               system_clock::now().time_since_epoch())
-        .count();
-}
-
-bool lf_reservedOrUserStand(const ParkPos& stand)
-{
-    {
-        const std::lock_guard lock(parkAirportMutex);
-        if (!g_reservedStand.empty() && stand.id == g_reservedStand)
-            return true;
-    }
-    const UserAircraftState user = gf_latestUserState();
-    return stand.id == gf_nearestStand(lf_userPosition(user));
-}
-
 // The aircraft takes the stand: it stands there, the stand is taken and the learning hears of
 // it.
 void lf_takeStand(LiveAircraft& aircraft, ParkPos& stand)
@@ -219,7 +196,7 @@ void lf_takeStand(LiveAircraft& aircraft, ParkPos& stand)
     aircraft.cargoStand = stand.cargo;
     aircraft.setPhase(MovementPhase::PARKED);
     stand.liveOccupied = true;
-    aircraft.lastStandReportTime = lf_systemTime100ns();
+    aircraft.lastStandReportTime = gf_systemTime100ns();
     aircraft.standFarthestDistance = 0;
     aircraft.standDepartureSteps = 0;
     gf_markCargoStand(aircraft);
@@ -253,7 +230,7 @@ StandStart lf_startAtStand(LiveAircraft& aircraft)
     ParkPos* stand = gf_findArrivalStand(searchAt, aircraft, standSearchRadiusNm, byOccupancy);
     if (stand == nullptr)
         return second.stationary ? StandStart::HOLD : StandStart::TAXI;
-    if (lf_reservedOrUserStand(*stand) || gf_standRefusedToLive(aircraft, *stand)) {
+    if (gf_reservedOrUserStand(*stand) || gf_standRefusedToLive(aircraft, *stand)) {
         lf_erase(aircraft);
         return StandStart::DONE;
     }

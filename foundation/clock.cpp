@@ -4,6 +4,7 @@
 #include "feed/traffic_reader.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -70,6 +71,14 @@ std::string gf_trafficClockText()
 std::string gf_utcClockText()
 {
     return gf_utcTimeText(std::time(nullptr)).substr(clockStart, clockLength);
+}
+
+int64_t gf_systemTime100ns()
+{
+    using namespace std::chrono;
+    return duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(
+               system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string gf_dateText()

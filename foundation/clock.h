@@ -27,5 +27,8 @@ std::string gf_trafficClockText();
 // "hh:mm:ss" of the system clock in UTC.
 std::string gf_utcClockText();
 
+// The system clock in 100-ns units since 1970 UTC.
+int64_t gf_systemTime100ns();
+
 // "Jan 07, 2025": month, day and year of the system clock in UTC.
 std::string gf_dateText();

@@ -120,9 +120,6 @@ bool gf_parkStandsWithin(const GeoPosition& position, double distanceNm)
     return gf_distanceNm(position, airport) <= distanceNm;
 }
 
-// The soft learning is not built yet: nothing is learned.
-void gf_learnSoftOption(LiveAircraft&, bool) {}
-
 // The maximum parking is not built yet: nothing is removed.
 void gf_checkMaxPark(bool) {}
 
