@@ -335,7 +335,7 @@ void lf_forgetLearning(uint32_t hexid)
 
 } // namespace
 
-void gf_learnSoftOption(LiveAircraft& aircraft, bool force)
+void gf_learnSoftOption(const LiveAircraft& aircraft, bool force)
 {
     if (!LEARN_SOFT.current || !g_softLearningAllowed || !lf_learnable(aircraft, force))
         return;

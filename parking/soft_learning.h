@@ -14,4 +14,4 @@
 // LEARN_SOFT is off, the loaded airport does not allow it or the aircraft is more than 5 NM from
 // the park airport or has a stand; once a half-hour per aircraft, unless it goes on at the stand
 // it was soft-learned at in another half-hour.
-void gf_learnSoftOption(LiveAircraft& aircraft, bool force);
+void gf_learnSoftOption(const LiveAircraft& aircraft, bool force);
