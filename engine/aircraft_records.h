@@ -80,6 +80,8 @@ struct FlightInfo : FlightTexts {
     std::string_view liveryTitle; // empty: no livery chosen
 };
 
+struct ParkPos;
+
 // The state of an aircraft's simulator object.
 enum class SimObjectState : int32_t {
     NONE = 0,             // no object; a live aircraft here is a candidate for creation
@@ -233,10 +235,15 @@ struct LiveAircraft : TrafficAircraft {
     void touchAndGo();
     bool acceptLandingSample(PositionSample& sample);
 
-    // At a stand of the park airport (stand_entry.cpp).
+    // At a stand of the park airport (stand_entry.cpp): the entry of a taxiing aircraft that
+    // stops near a stand (announce: it landed here and its data has ended), the drive onto the
+    // stand, the arrival at the end of the data, the filter of the samples at the stand (true
+    // lets the sample in) and the bookkeeping when a parked aircraft starts to move.
     bool enterStand(bool announce);
+    void appendStandEntry(const ParkPos& stand);
     void arriveAtStand();
     bool sampleAtStand(PositionSample& sample);
+    void leaveParking();
 
     // The livery (on a first creation), the first phase and pose, and the creation queued; the
     // aircraft may be erased instead (no livery, a stand it may not take) or held (its front

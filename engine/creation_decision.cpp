@@ -12,18 +12,16 @@
 #include "foundation/week_slots.h"
 #include "liveries/livery_catalogue.h"
 #include "liveries/livery_matching.h"
-#include "parking/park_airport.h"
 #include "parking/park_services.h"
-#include "parking/static_creation.h"
 #include "parking/real_learning.h"
 #include "parking/stand_lookup.h"
+#include "parking/static_creation.h"
 #include "refdata/dbase_queries.h"
 #include "settings/settings_keys.h"
 #include "simlink/received_data.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 #include <optional>
 
@@ -185,17 +183,6 @@ bool lf_unmatched(const LiveAircraft& aircraft)
     return !g_unmatchedSet.empty() && g_unmatchedSet.contains(aircraft.typeRegText());
 }
 
-bool lf_reservedOrUserStand(const ParkPos& stand)
-{
-    {
-        const std::lock_guard lock(parkAirportMutex);
-        if (!g_reservedStand.empty() && stand.id == g_reservedStand)
-            return true;
-    }
-    const UserAircraftState user = gf_latestUserState();
-    return stand.id == gf_nearestStand(lf_userPosition(user));
-}
-
 // The aircraft takes the stand: it stands there, the stand is taken and the learning hears of
 // it.
 void lf_takeStand(LiveAircraft& aircraft, ParkPos& stand)
@@ -244,7 +231,7 @@ StandStart lf_startAtStand(LiveAircraft& aircraft)
     ParkPos* stand = gf_findArrivalStand(searchAt, aircraft, standSearchRadiusNm, byOccupancy);
     if (stand == nullptr)
         return second.stationary ? StandStart::HOLD : StandStart::TAXI;
-    if (lf_reservedOrUserStand(*stand) || gf_standRefusedToLive(aircraft, *stand)) {
+    if (gf_reservedOrUserStand(*stand) || gf_standRefusedToLive(aircraft, *stand)) {
         lf_erase(aircraft);
         return StandStart::DONE;
     }

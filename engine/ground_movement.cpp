@@ -11,7 +11,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "parking/park_airport.h"
-#include "parking/park_services.h"
+#include "parking/soft_learning.h"
 #include "parking/stand_lookup.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"

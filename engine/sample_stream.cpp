@@ -12,7 +12,7 @@
 #include "engine/movement_support.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
-#include "parking/park_services.h"
+#include "parking/soft_learning.h"
 #include "settings/settings_items.h"
 #include "settings/settings_keys.h"
 

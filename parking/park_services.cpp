@@ -116,6 +116,3 @@ bool gf_parkStandsWithin(const GeoPosition& position, double distanceNm)
     const GeoPosition airport{currentParkAirport.latitude, currentParkAirport.longitude};
     return gf_distanceNm(position, airport) <= distanceNm;
 }
-
-// The soft learning is not built yet: nothing is learned.
-void gf_learnSoftOption(LiveAircraft&, bool) {}

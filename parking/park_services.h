@@ -11,8 +11,6 @@
 
 #include "foundation/geometry.h"
 
-struct LiveAircraft;
-
 // The traffic reset's part: the park airport left (code emptied, position and elevation 0,
 // parking inactive, the ground elevation of the traffic filter unknown, no reserved stand), and
 // the park airport list, the loaded stands, the plan, the learned aircraft and updates and the
@@ -37,6 +35,3 @@ void gf_serveUserStandRequest();
 // Whether the park airport's stands are loaded and the position lies within that distance of
 // the park airport; false while none is loaded.
 bool gf_parkStandsWithin(const GeoPosition& position, double distanceNm);
-// Offers a live aircraft whose data ends or whose take-off roll starts to the soft learning of
-// the park airport's stands (force: also when it was not seen landing).
-void gf_learnSoftOption(LiveAircraft& aircraft, bool force);

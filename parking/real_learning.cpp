@@ -99,27 +99,6 @@ void lf_backfillAcrossMidnight(const WeekSlot& slot, const LiveAircraft& aircraf
     gf_updateOption(stand.options, slot, newSequence, aircraft.callsign);
 }
 
-// The half-hours between the remembered arrival and the departure slot, when the stay lasted one
-// to five half-hours; the presence then names the departure slot and its entry.
-void lf_backfillStay(const WeekSlot& slot, const LiveAircraft& aircraft, ParkPos& stand,
-                     StandPresence& presence, int32_t sequence)
-{
-    const WeekSlot arrival = presence.slot;
-    for (int32_t gap = 1; gap <= longestFilledGap; ++gap) {
-        if (arrival.weekday == slot.weekday && arrival.halfHour + gap == slot.halfHour) {
-            lf_backfillHalfHours(slot, aircraft, gap, stand, sequence);
-            presence = {slot, sequence};
-            return;
-        }
-        if (slot.weekday == lf_weekdayAfter(arrival.weekday) &&
-            slot.halfHour - arrival.halfHour + halfHoursPerDay == gap) {
-            lf_backfillAcrossMidnight(slot, aircraft, gap, stand, presence.sequence, sequence);
-            presence = {slot, sequence};
-            return;
-        }
-    }
-}
-
 bool lf_addRealOption(ParkPos& stand, const LiveAircraft& aircraft, bool usePresence,
                       const WeekSlot& slot, bool endPresence)
 {
@@ -147,7 +126,7 @@ bool lf_addRealOption(ParkPos& stand, const LiveAircraft& aircraft, bool usePres
             stand.realPresence.emplace(aircraft.hexid, StandPresence{slot, sequence});
     } else {
         if (usePresence && !(presence->second.slot == slot))
-            lf_backfillStay(slot, aircraft, stand, presence->second, sequence);
+            gf_backfillStay(slot, aircraft, stand, presence->second, sequence);
         if (endPresence)
             stand.realPresence.erase(presence);
     }
@@ -155,6 +134,25 @@ bool lf_addRealOption(ParkPos& stand, const LiveAircraft& aircraft, bool usePres
 }
 
 } // namespace
+
+void gf_backfillStay(const WeekSlot& slot, const LiveAircraft& aircraft, ParkPos& stand,
+                     StandPresence& presence, int32_t sequence)
+{
+    const WeekSlot arrival = presence.slot;
+    for (int32_t gap = 1; gap <= longestFilledGap; ++gap) {
+        if (arrival.weekday == slot.weekday && arrival.halfHour + gap == slot.halfHour) {
+            lf_backfillHalfHours(slot, aircraft, gap, stand, sequence);
+            presence = {slot, sequence};
+            return;
+        }
+        if (slot.weekday == lf_weekdayAfter(arrival.weekday) &&
+            slot.halfHour - arrival.halfHour + halfHoursPerDay == gap) {
+            lf_backfillAcrossMidnight(slot, aircraft, gap, stand, presence.sequence, sequence);
+            presence = {slot, sequence};
+            return;
+        }
+    }
+}
 
 void gf_countLearnedUpdate()
 {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "airportdata/park_pos.h"
 #include "engine/aircraft_records.h"
 #include "foundation/week_slots.h"
 
@@ -43,6 +44,13 @@ bool gf_addRealOption(int32_t standNumber, const LiveAircraft& aircraft, bool us
 // Notes that occupancy was learned for the aircraft in the slot's half-hour; false, and nothing
 // changed, when it was noted in this half-hour or one of the two before and force is false.
 bool gf_noteLearning(const WeekSlot& slot, uint32_t hexid, bool force);
+
+// The half-hours between the slot remembered in the presence and the slot, when the stay lasted
+// one to five half-hours (across midnight too), go into the entry of the sequence (the previous
+// day's into the presence's own entry); the presence then names the slot and that entry. A
+// longer stay fills nothing and leaves the presence as it was.
+void gf_backfillStay(const WeekSlot& slot, const LiveAircraft& aircraft, ParkPos& stand,
+                     StandPresence& presence, int32_t sequence);
 
 // A cargo aircraft parked at a stand that is not a cargo stand makes it one (an update).
 void gf_markCargoStand(const LiveAircraft& aircraft);

@@ -1,8 +1,10 @@
 // The creation decision of a live aircraft: its tests in their order, the identity completed
 // from the registration database, the livery and first pose of a prepared aircraft, ghosts and
-// the MAX_LIVE cap.
+// the MAX_LIVE cap; an aircraft first seen standing on a stand, refused by its stand, or taxiing.
 
 #include "engine/creation_decision.h"
+
+#include "airportdata/loaded_airport.h"
 #include "engine/live_limits.h"
 #include "engine/traffic_engine.h"
 #include "foundation/clock.h"
@@ -11,6 +13,8 @@
 #include "liveries/livery_catalogue.h"
 #include "liveries/saved_scan_maker.h"
 #include "liveries/scan_state.h"
+#include "parking/park_airport.h"
+#include "parking/park_services.h"
 #include "refdata/dbase.h"
 #include "settings/settings_keys.h"
 #include "simlink/received_data.h"
@@ -18,7 +22,9 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +351,127 @@ TEST_F(LiveLimit, LoweringTheCapRemovesTheFarthestAndTenthsOfAMileDoNotCount)
     MAX_LIVE.current = -1;
     gf_trimToMaxLive();
     EXPECT_EQ(g_removalQueue.size(), 3u);
+}
+
+// An aircraft first seen on the ground at the park airport, whose A1 lies where the ground
+// report stands.
+class StandStart : public CreationDecision {
+protected:
+    void SetUp() override
+    {
+        CreationDecision::SetUp();
+        LOG.current = true;
+        COLLISION_USER_GND.current = false;
+        const TrafficRecord record = gf_groundRecord();
+        ParkPos& stand = g_parkStands.emplace_back(
+            "A1", std::vector<ParkOption>{},
+            StandPosition{record.sample.lat, record.sample.lon, 90 * radiansPerDegree}, 20.0,
+            false, false, false);
+        stand.number = 1;
+        const std::lock_guard lock(parkAirportMutex);
+        currentParkAirport = ParkAirportInUse{"EDDF", 50.0333, 8.5706, 364, "FRA"};
+    }
+    void TearDown() override
+    {
+        gf_leaveParkAirport();
+        placeUser({}, false);
+        EngineTest::TearDown();
+    }
+
+    // The ground report standing, then either standing again or taxiing off at 10 kt.
+    static LiveAircraft& firstSeen(bool moving)
+    {
+        TrafficRecord record = gf_groundRecord();
+        LiveAircraft& aircraft = g_liveAircraft.emplace_back(gf_liveAircraft(record));
+        PositionSample second = record.sample;
+        second.dueTick += 500;
+        if (moving) {
+            const GeoPosition next = lf_north({second.lat, second.lon}, 0.05);
+            second.lat = next.lat;
+            second.lon = next.lon;
+            second.groundSpeed = 10;
+        }
+        aircraft.addSample(second);
+        g_trafficTick = aircraft.stream.front().dueTick - decisionTicks;
+        return aircraft;
+    }
+};
+
+TEST_F(StandStart, AnAircraftStandingOnAStandIsCreatedParkedThere)
+{
+    LiveAircraft& parked = firstSeen(false);
+    parked.stream.front().lat += 0.00005; // 5.6 m off the stand's centre
+    parked.stream[1].lat = parked.stream.front().lat;
+    EXPECT_EQ(lf_decide(parked), Outcome::PREPARED);
+    EXPECT_EQ(parked.phase, MovementPhase::PARKED);
+    EXPECT_EQ(parked.standId, 1);
+    EXPECT_EQ(parked.standPosition.lat, g_parkStands[0].latitude);
+    ASSERT_EQ(parked.stream.size(), 1u);
+    EXPECT_EQ(parked.stream.front().lat, g_parkStands[0].latitude) << "placed at the stand";
+    EXPECT_TRUE(parked.stream.front().stationary);
+    EXPECT_DOUBLE_EQ(parked.pose.heading, 90 * radiansPerDegree);
+    EXPECT_TRUE(g_parkStands[0].liveOccupied);
+    EXPECT_GT(parked.lastStandReportTime, 0);
+    ASSERT_EQ(g_parkStands[0].options.size(), 1u) << "learned as occupancy";
+    EXPECT_EQ(g_parkStands[0].options[0].registration, "D-AIPA");
+}
+
+TEST_F(StandStart, TheReservedTheUsersOrAClaimedStandRefusesTheCreation)
+{
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the reserved stand",
+         [] {
+             const std::lock_guard lock(parkAirportMutex);
+             g_reservedStand = "A1";
+         }},
+        {"the user's stand",
+         [] {
+             placeUser({50.0333, 8.5706}, true);
+             const std::lock_guard lock(userStateGuard);
+             latestUserState.latitude = 50.0333;
+             latestUserState.longitude = 8.5706;
+         }},
+        {"another live aircraft whose data still arrives there",
+         [] {
+             LiveAircraft& other = g_liveAircraft.emplace_back(
+                 gf_liveAircraft(gf_groundRecord(0x484001), SimObjectState::IN_SIM, 40));
+             other.callsign = "BAW1";
+             other.phase = MovementPhase::PARKED;
+             other.standId = 1;
+             other.standDataLive = true;
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        g_liveAircraft.clear();
+        firstSeen(false);
+        test.arrange();
+        EXPECT_EQ(lf_decide(g_liveAircraft.front()), Outcome::ERASED);
+        EXPECT_EQ(g_liveAircraft.front().standId, 0);
+        EXPECT_FALSE(g_parkStands[0].liveOccupied);
+        {
+            const std::lock_guard lock(parkAirportMutex);
+            g_reservedStand.clear();
+        }
+        placeUser(userAtStand, true);
+    }
+}
+
+TEST_F(StandStart, ATaxiingStartAndAStandingOneWithoutAStand)
+{
+    LiveAircraft& taxiing = firstSeen(true);
+    EXPECT_EQ(lf_decide(taxiing), Outcome::PREPARED);
+    EXPECT_EQ(taxiing.phase, MovementPhase::TAXI);
+    EXPECT_EQ(taxiing.standId, 0);
+
+    g_liveAircraft.clear();
+    g_parkStands[0].latitude += 0.001; // 111 m away
+    LiveAircraft& waiting = firstSeen(false);
+    EXPECT_EQ(lf_decide(waiting), Outcome::HELD) << "until its stand shows";
+    EXPECT_EQ(waiting.phase, MovementPhase::NEW);
 }
 
 } // namespace

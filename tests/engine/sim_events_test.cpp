@@ -3,6 +3,7 @@
 // static aircraft's confirmation, the centre-of-gravity and ground data; and the neighbours of
 // the live identity: static twins, the object ids shown and written, the automatic radius.
 
+#include "airportdata/loaded_airport.h"
 #include "engine/auto_range.h"
 #include "engine/failed_liveries.h"
 #include "engine/identity_conflicts.h"
@@ -10,6 +11,7 @@
 #include "engine/traffic_engine.h"
 #include "foundation/errors.h"
 #include "foundation/folders.h"
+#include "foundation/week_slots.h"
 #include "foundation/status_line.h"
 #include "foundation/window_state.h"
 #include "platform/simconnect/simulator_control.h"
@@ -22,9 +24,12 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -268,14 +273,18 @@ protected:
 
     // The object's client events after its creation was reported, its follow-up passed and the
     // outbox sent.
-    static std::vector<std::string> startEvents(TrafficRecord record, double height)
+    static std::vector<std::string> startEvents(
+        TrafficRecord record, double height,
+        const std::function<void(LiveAircraft&)>& arrange = [](LiveAircraft&) {})
     {
         SimulatedObject object;
         object.title = "AI";
         object.atcId = record.callsign;
         const uint32_t objectId = gf_simulatorPlaceObject(object);
         const double altitude = record.sample.altitude;
-        lf_requested(std::move(record)).pose.altitude = altitude;
+        LiveAircraft& requested = lf_requested(std::move(record));
+        requested.pose.altitude = altitude;
+        arrange(requested);
         lf_created(objectId, hexid, height);
         lf_drain(201);
         gf_flushOutbox();
@@ -310,6 +319,49 @@ TEST_F(StartEvents, AnAirborneAircraftAndAHelicopter)
                                         "BEACON_LIGHTS_SET 1", "LANDING_LIGHTS_SET 1",
                                         "TAXI_LIGHTS_SET 0", "STROBES_SET 1", "LOGO_LIGHTS_SET 1",
                                         "CABIN_LIGHTS_SET 0"}));
+}
+
+TEST_F(StartEvents, AParkedAndATaxiingStartOnTheGround)
+{
+    ParkPos& stand = g_parkStands.emplace_back("A1", std::vector<ParkOption>{},
+                                               StandPosition{50.0333, 8.5706, 0}, 20.0, false,
+                                               false, false);
+    stand.number = 1;
+    LOG.current = true;
+    for (const bool navWhileParked : {true, false}) {
+        SCOPED_TRACE(navWhileParked);
+        g_liveAircraft.clear();
+        NAV_LIGHTS_WHILE_PARKED.current = navWhileParked;
+        const std::string nav = navWhileParked ? "NAV_LIGHTS_SET 1" : "NAV_LIGHTS_SET 0";
+        const std::size_t parksLines = logLinesWith("A1      : DLH4AB   parks ").size();
+        EXPECT_EQ(startEvents(gf_groundRecord(), 0,
+                              [](LiveAircraft& parked) {
+                                  parked.phase = MovementPhase::PARKED;
+                                  parked.standId = 1;
+                              }),
+                  (std::vector<std::string>{
+                      "ALL_LIGHTS_TOGGLE 0", "ALL_LIGHTS_TOGGLE 0", "GEAR_SET 1",
+                      "SPOILERS_SET 0", "ENGINE_AUTO_SHUTDOWN 0", nav, "BEACON_LIGHTS_SET 0",
+                      "LANDING_LIGHTS_SET 0", "TAXI_LIGHTS_SET 0", "STROBES_SET 0",
+                      "LOGO_LIGHTS_SET 1", "CABIN_LIGHTS_SET 1", "THROTTLE_SET 0",
+                      "FLAPS_SET 0"}));
+        EXPECT_EQ(logLinesWith("A1      : DLH4AB   parks ").size(), parksLines + 1);
+        ASSERT_EQ(g_liveAircraft.size(), 1u);
+        EXPECT_EQ(g_liveAircraft[0].arrivalSlot, gf_nowSlot());
+        EXPECT_TRUE(g_liveAircraft[0].onGround);
+    }
+
+    g_liveAircraft.clear();
+    EXPECT_EQ(startEvents(gf_groundRecord(), 0,
+                          [](LiveAircraft& taxiing) { taxiing.phase = MovementPhase::TAXI; }),
+              (std::vector<std::string>{
+                  "ALL_LIGHTS_TOGGLE 0", "ALL_LIGHTS_TOGGLE 0", "GEAR_SET 1", "SPOILERS_SET 0",
+                  "ENGINE_AUTO_START 0", "NAV_LIGHTS_SET 1", "BEACON_LIGHTS_SET 1",
+                  "LANDING_LIGHTS_SET 0", "TAXI_LIGHTS_SET 1", "STROBES_SET 0",
+                  "LOGO_LIGHTS_SET 1", "CABIN_LIGHTS_SET 1", "THROTTLE_SET 0",
+                  "FLAPS_SET 3072"})); // flaps 1 of 4
+    g_parkStands.clear();
+    NAV_LIGHTS_WHILE_PARKED.current = NAV_LIGHTS_WHILE_PARKED.defaultValue;
 }
 
 struct TwinCase {
