@@ -226,8 +226,12 @@ void lf_drawMoving(plot::SvgCanvas& canvas, const std::vector<const JournalObjec
             return canvas.onMap(canvas.project(position));
         });
         if (shown != path.end()) {
+            // Toward the middle of the map, so that a label at its edge stays on it.
             const plot::Pixel at = canvas.project(*shown);
-            canvas.text({at.x + 6.0, at.y - 6.0}, objects[i]->tail, 11.0, colour, "start", true);
+            const bool rightHalf = at.x > (canvas.mapLeft() + canvas.mapRight()) / 2.0;
+            const bool bottomHalf = at.y > (canvas.mapTop() + canvas.mapBottom()) / 2.0;
+            canvas.text({at.x + (rightHalf ? -6.0 : 6.0), at.y + (bottomHalf ? -6.0 : 14.0)},
+                        objects[i]->tail, 11.0, colour, rightHalf ? "end" : "start", true);
         }
         const plot::Pixel end = canvas.project(path.back());
         if (canvas.onMap(end)) {

@@ -67,10 +67,16 @@ constexpr std::string_view fakeTrafficLiveries = R"(
 
 std::filesystem::path installFakeSimulator(const ProgramFolders& folders)
 {
+    return installFakeSimulator(folders, fakeTrafficLiveries);
+}
+
+std::filesystem::path installFakeSimulator(const ProgramFolders& folders,
+                                           std::string_view liveryList)
+{
     const auto packages = folders.root() / "MSFS Packages";
     std::filesystem::create_directories(packages / "Official");
     gf_makeTrafficPackage(packages / "Community", "fsltl-traffic-base",
-                          gf_parseLiveryList(fakeTrafficLiveries));
+                          gf_parseLiveryList(liveryList));
     const auto cfg = folders.local() / "Packages" / "Microsoft.FlightSimulator_8wekyb3d8bbwe" /
                      "LocalCache" / "UserCfg.opt";
     std::filesystem::create_directories(cfg.parent_path());

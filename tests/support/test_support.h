@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -45,6 +46,9 @@ private:
 // category), named by the Store family's UserCfg.opt in the local application-data folder.
 // Returns the package folder.
 std::filesystem::path installFakeSimulator(const ProgramFolders& folders);
+// The same with the liveries of a list in the form gf_parseLiveryList reads.
+std::filesystem::path installFakeSimulator(const ProgramFolders& folders,
+                                           std::string_view liveryList);
 
 // Waits until the condition holds or the timeout passes; true when it held.
 bool waitFor(const std::function<bool()>& condition,

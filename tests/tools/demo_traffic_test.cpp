@@ -288,7 +288,9 @@ TEST(DemoTraffic, GroundTrafficBeginsAndEndsAtTheAirportsStands)
             if (std::ranges::any_of(reports,
                                     [](const Heard& h) { return h.speed > 0.5 && h.reversing(); }))
                 ++counts.pushBacks;
-            if (reports.front().altitude >= 30000.0)
+            if (std::ranges::all_of(reports, [&](const Heard& h) {
+                    return !h.onGround && h.altitude == reports.front().altitude;
+                }))
                 ++counts.overflights;
         }
         return counts;
