@@ -2,8 +2,9 @@
 // (tools/demo/demo_flights.txt) and its weather stream, replayed to the program at Amsterdam with
 // the demo's installed liveries and RealTraffic on this PC played by the test peer. The
 // stand-in's journal shows the aircraft created with those liveries, the arrival landing, the
-// aircraft in motion 30 s behind the stream and every object removed at the end (the departure's
-// push-back and taxi wait for the engine); the program ends cleanly.
+// aircraft in motion 30 s behind the stream and every object removed at the end; the program ends
+// cleanly. The departure's push-back, taxi and take-off are judged by the stand replay test, whose
+// recording lasts until the lift-off.
 
 #include "feed/traffic_fields.h"
 #include "foundation/geometry.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +22,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -129,18 +128,6 @@ double lf_bestLag(const JournalObject& object, const std::vector<Report>& report
         }
     }
     return best;
-}
-
-// Between two poses on the ground: the move went backwards (against the nose) or forwards, by
-// more than a metre; 0 for no such move.
-int lf_groundMoveDirection(const JournalPose& from, const JournalPose& to)
-{
-    const GeoPosition a = lf_position(from), b = lf_position(to);
-    if (!from.onGround || !to.onGround || lf_metres(a, b) < 1.0)
-        return 0;
-    const double bearing = gf_initialBearing(a, b) * 180.0 / std::numbers::pi;
-    const double off = std::abs(std::remainder(bearing - to.heading, 360.0));
-    return off > 135 ? -1 : off < 45 ? 1 : 0;
 }
 
 // The scene is played once for the tests of the suite, which judge what the stand-in's journal
@@ -311,25 +298,6 @@ TEST_F(DemoScene, TheShortSceneBecomesLiveAircraftThatFollowItAndGo)
         EXPECT_GE(lag, delay - 2);
         EXPECT_LE(lag, delay + 5);
     }
-}
-
-// The departure leaves its stand backwards, then taxis forwards, on the ground all along. The
-// engine does not yet take a parked aircraft off its stand when its data move away (it stays
-// parked): enable this test once it does.
-TEST_F(DemoScene, DISABLED_TheDepartureIsPushedBackThenTaxies)
-{
-    const JournalObject* departure = run->journal.byTail("KLM1234");
-    ASSERT_NE(departure, nullptr);
-    const auto standing = std::ranges::find_if(departure->track, &JournalPose::onGround);
-    ASSERT_NE(standing, departure->track.end());
-    std::vector<int> moves;
-    for (auto pose = standing + 1; pose != departure->track.end(); ++pose) {
-        EXPECT_TRUE(pose->onGround);
-        const int direction = lf_groundMoveDirection(*(pose - 1), *pose);
-        if (direction != 0 && (moves.empty() || moves.back() != direction))
-            moves.push_back(direction);
-    }
-    EXPECT_EQ(moves, (std::vector<int>{-1, 1})) << "a push-back, then the taxi";
 }
 
 } // namespace

@@ -60,6 +60,7 @@ constexpr double departureComparedSeconds = 130.0;
 constexpr double airborneFeet = 100.0;
 constexpr double parkedMetres = 5.0; // the landing one stops this close to the stand
 constexpr double arrivedMetres = 2.0; // it has arrived this close to the stand
+constexpr double standingKnots = 0.5; // and stands there below this ground speed
 constexpr std::string_view departure = "KLM1234";
 constexpr std::string_view landing = "TRA5521";
 
@@ -212,16 +213,6 @@ std::map<std::string, GeoPosition, std::less<>> lf_stands()
 }
 
 GeoPosition lf_at(const JournalPose& pose) { return {pose.latitude, pose.longitude}; }
-
-// The first wall time the object stood within the distance of the place.
-std::optional<double> lf_firstWithin(const JournalObject& object, const GeoPosition& place,
-                                     double metres)
-{
-    const auto pose = std::ranges::find_if(object.track, [&](const JournalPose& one) {
-        return flight_tracks::gf_metres(lf_at(one), place) < metres;
-    });
-    return pose == object.track.end() ? std::nullopt : std::optional<double>(pose->wall);
-}
 
 class StandTrafficReplay : public ::testing::Test {
 protected:
@@ -381,10 +372,15 @@ TEST_F(StandTrafficReplay, StaticsParkAtTheirStandsAndGiveWayToTheLandingOne)
     // The static on H3 goes when the landing one enters the stand, before it stands there.
     const JournalObject* arriving = seen.byTail(landing);
     ASSERT_NE(arriving, nullptr);
-    const std::optional<double> arrived = lf_firstWithin(*arriving, h3, arrivedMetres);
-    ASSERT_TRUE(arrived);
+    // The entry comes when the aircraft reaches the end of its data, a few metres from the stand,
+    // so the drive onto it may already be close; the static has gone before it stands there.
+    const auto standing = std::ranges::find_if(arriving->track, [&](const JournalPose& pose) {
+        return flight_tracks::gf_metres(lf_at(pose), h3) < arrivedMetres &&
+               pose.groundSpeed < standingKnots;
+    });
+    ASSERT_NE(standing, arriving->track.end());
     ASSERT_TRUE(onH3->removedWall) << "the static on H3 stayed";
-    EXPECT_LT(*onH3->removedWall, *arrived);
+    EXPECT_LT(*onH3->removedWall, standing->wall);
     EXPECT_TRUE(logHas("H3      : KLM1999* PH-BXZ makes place for TRA5521 PH-HSJ")) << log();
     EXPECT_TRUE(logHas("B16     : KLM1234  push back")) << log();
 
