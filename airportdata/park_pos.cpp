@@ -123,6 +123,13 @@ bool gf_anyOptionMatches(const std::vector<ParkOption>& entries, std::string_vie
     });
 }
 
+void gf_renumberOptions(ParkPos& stand)
+{
+    int32_t sequence = 0;
+    for (ParkOption& entry : stand.options)
+        entry.sequence = ++sequence;
+}
+
 bool gf_noOptionAtSlot(const std::vector<ParkOption>& entries, const WeekSlot& slot)
 {
     return std::ranges::none_of(entries, [&](const ParkOption& entry) {

@@ -120,6 +120,9 @@ bool gf_optionMatchesAircraft(const ParkOption& entry, std::string_view callsign
 bool gf_anyOptionMatches(const std::vector<ParkOption>& entries, std::string_view callsign,
                          const FlightInfo& aircraft);
 
+// Every entry of the stand in use again, numbered 1 upwards by its place in the list.
+void gf_renumberOptions(ParkPos& stand);
+
 // True when no entry in use of the slot's weekday holds the slot's half-hour.
 bool gf_noOptionAtSlot(const std::vector<ParkOption>& entries, const WeekSlot& slot);
 

@@ -49,7 +49,7 @@ void lf_logClaim(const char* format, const ParkPos& stand, const LiveAircraft& p
                  const std::string& newCallsign)
 {
     if (LOG.current)
-        gf_log(fmt::format(fmt::runtime(format), gf_standIdText(stand.number), parked.callsign,
+        gf_log(fmt::format(fmt::runtime(format), stand.id, parked.callsign,
                            newCallsign));
 }
 
@@ -80,7 +80,7 @@ bool lf_resolveStandClaim(bool& take, const ParkPos& stand, const std::string& n
         take = false;
         if (LOG.current)
             gf_log(fmt::format("{:8}: {:8} other live {} wants it? {} ",
-                               gf_standIdText(stand.number), callsign, newCallsign,
+                               stand.id, callsign, newCallsign,
                                gf_trafficClockText()));
     } else {
         lf_logClaim("{:8}: {:8} removed because of new {}", stand, parked, newCallsign);
@@ -100,14 +100,14 @@ bool lf_adjacentLiveBlocks(int32_t overlap, const LiveAircraft& newcomer, const 
         if (LOG.current)
             gf_log(fmt::format("{:8}: {:8} at adjacent and colliding, {} blocks live {} parking",
                                gf_standIdText(overlap), parked.callsign,
-                               gf_standIdText(stand.number), newcomer.callsign));
+                               stand.id, newcomer.callsign));
         return true;
     }
     if (LOG.current)
         gf_log(fmt::format("{:8}: {:8} stays, while live {} at adjacent, and possibly colliding "
                            "{}, is parking, but wingspans fit {}",
                            gf_standIdText(overlap), parked.callsign, newcomer.callsign,
-                           gf_standIdText(stand.number), gf_trafficClockText()));
+                           stand.id, gf_trafficClockText()));
     return false;
 }
 
@@ -132,7 +132,7 @@ void lf_clearAdjacentLive(int32_t overlap, const LiveAircraft& entering, const P
             gf_log(fmt::format("{:8}: {:8} stays, while live {} at adjacent, and possibly "
                                "colliding {}, is parking, but wingspans fit",
                                gf_standIdText(overlap), parked.callsign, entering.callsign,
-                               gf_standIdText(stand.number)));
+                               stand.id));
         return;
     }
     if (LOG.current)
@@ -147,7 +147,7 @@ std::string lf_makesPlaceText(const ParkPos& stand, const StaticAircraft& parked
 {
     const bool sameLive = parked.coupledCallsign1 == aircraft.callsign ||
                           parked.registration == aircraft.registration;
-    return fmt::format("{:8}: {:8} {} makes place for{} {} {} {}", gf_standIdText(stand.number),
+    return fmt::format("{:8}: {:8} {} makes place for{} {} {} {}", stand.id,
                        parked.callsign, parked.registration,
                        sameLive ? " the same live version" : "", aircraft.callsign,
                        aircraft.registration, gf_trafficClockText());

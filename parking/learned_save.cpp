@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Entries in use again, numbered by their place in the stand's list.
-void lf_renumber(ParkPos& stand)
-{
-    int32_t sequence = 0;
-    for (ParkOption& entry : stand.options)
-        entry.sequence = ++sequence;
-}
-
 // What the learning added to a stand of the airport file: its learned entries, and the stand
 // itself when it holds one of them or the learning changed it.
 std::optional<ParkPos> lf_learnedPart(const ParkPos& stand)
@@ -48,7 +40,7 @@ std::vector<ParkPos> lf_standsToSave()
         std::optional<ParkPos> saved = g_handmade ? stand : lf_learnedPart(stand);
         if (!saved)
             continue;
-        lf_renumber(*saved);
+        gf_renumberOptions(*saved);
         stands.push_back(std::move(*saved));
     }
     return stands;

@@ -10,6 +10,7 @@
 #include "parking/park_airport_choice.h"
 #include "parking/real_learning.h"
 #include "parking/stand_lookup.h"
+#include "parking/stand_search.h"
 #include "settings/settings_keys.h"
 
 #include <algorithm>
@@ -47,7 +48,6 @@ constexpr double learningRangeNm = 5.0;
 constexpr double learningHeightFt = 2500.0;
 // A small airport whose stands are all taken tries the next half-hour once.
 constexpr std::size_t smallAirportStands = 10;
-constexpr int32_t lastHalfHour = 47;
 // Gates first in this many choices of a hundred outside the "K" airports.
 constexpr uint32_t rampFirstPercent = 10;
 
@@ -214,13 +214,6 @@ Candidates lf_collectCandidates(const WeekSlot& slot, const LiveAircraft& aircra
     return candidates;
 }
 
-WeekSlot lf_nextHalfHour(const WeekSlot& slot)
-{
-    if (slot.halfHour < lastHalfHour)
-        return {slot.weekday, slot.halfHour + 1};
-    return {slot.weekday == 7 ? 1 : slot.weekday + 1, 0};
-}
-
 ParkPos* lf_chooseSoftStand(const WeekSlot& slot, const LiveAircraft& aircraft,
                             bool tryNextHalfHour)
 {
@@ -232,7 +225,7 @@ ParkPos* lf_chooseSoftStand(const WeekSlot& slot, const LiveAircraft& aircraft,
         return gf_findStandByName(candidates.front().standId);
     }
     if (tryNextHalfHour && g_parkStands.size() <= smallAirportStands)
-        return lf_chooseSoftStand(lf_nextHalfHour(slot), aircraft, false);
+        return lf_chooseSoftStand(gf_slotAfter(slot), aircraft, false);
     return nullptr;
 }
 

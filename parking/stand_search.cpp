@@ -29,13 +29,6 @@ constexpr std::size_t sequenceRoom = 256;
 constexpr int32_t coupledWindow = 10;
 constexpr int32_t heavyCoupledWindow = 14;
 
-WeekSlot lf_slotAfter(const WeekSlot& slot)
-{
-    if (slot.halfHour < lastHalfHour)
-        return {slot.weekday, slot.halfHour + 1};
-    return {slot.weekday == 7 ? 1 : slot.weekday + 1, 0};
-}
-
 GeoPosition lf_position(const ParkPos& stand) { return {stand.latitude, stand.longitude}; }
 
 // The static aircraft by the number of their stand, each stand's in list order: built once per
@@ -158,7 +151,7 @@ bool lf_staysNextHalfHour(const ParkPos& stand, const ParkOption& entry, const W
 {
     if (entry.callsign2.empty())
         return true;
-    const WeekSlot next = lf_slotAfter(slot);
+    const WeekSlot next = gf_slotAfter(slot);
     if (next.weekday == slot.weekday)
         return entry.halfHours.contains(next.halfHour);
     return std::ranges::any_of(stand.options, [&](const ParkOption& other) {
@@ -198,6 +191,13 @@ void lf_searchStands(const WeekSlot& slot, OptionKind pass, int32_t fit,
 }
 
 } // namespace
+
+WeekSlot gf_slotAfter(const WeekSlot& slot)
+{
+    if (slot.halfHour < lastHalfHour)
+        return {slot.weekday, slot.halfHour + 1};
+    return {slot.weekday == 7 ? 1 : slot.weekday + 1, 0};
+}
 
 WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit)
 {

@@ -14,6 +14,7 @@
 #include "parking/parking_plan.h"
 #include "parking/parking_statistics.h"
 #include "parking/stand_lookup.h"
+#include "parking/stand_search.h"
 #include "refdata/dbase_queries.h"
 #include "settings/settings_keys.h"
 
@@ -30,9 +31,6 @@ namespace {
 
 // Static aircraft are numbered up to here, then from 0 again.
 constexpr int32_t highestStaticNumber = 9999;
-constexpr int32_t halfHoursPerDay = 48;
-constexpr int32_t monday = 1;
-constexpr int32_t sunday = 7;
 constexpr int64_t ticksPerSecond = 10'000'000; // of the system time, in 100-ns units
 
 // A live aircraft in the simulator parked at its stand, and how long ago it last reported there.
@@ -118,18 +116,6 @@ FlightInfo lf_identity(const ParkingPlanEntry& entry, std::string name, int32_t 
     return identity;
 }
 
-// The slot fit half-hours before now, into the previous day when it reaches back past midnight.
-WeekSlot lf_arrivalSlot(int32_t fit)
-{
-    WeekSlot slot = currentSlot.load();
-    slot.halfHour -= fit;
-    if (slot.halfHour < 0) {
-        slot.halfHour += halfHoursPerDay;
-        slot.weekday = slot.weekday <= monday ? sunday : slot.weekday - 1;
-    }
-    return slot;
-}
-
 CreateRequest lf_createRequest(const StaticAircraft& aircraft)
 {
     CreateRequest request;
@@ -161,14 +147,6 @@ std::vector<ParkedLive> lf_parkedLongestFirst()
     }
     std::ranges::stable_sort(parked, std::ranges::greater{}, &ParkedLive::seconds);
     return parked;
-}
-
-int32_t lf_liveParkedInSim()
-{
-    return static_cast<int32_t>(std::ranges::count_if(g_liveAircraft, [](const auto& aircraft) {
-        return aircraft.simState == SimObjectState::IN_SIM &&
-               aircraft.phase == MovementPhase::PARKED;
-    }));
 }
 
 void lf_removeLongestParkedForMaxPark()
@@ -224,14 +202,14 @@ void gf_createNextStaticAircraft()
         g_staticAircraft.pop_back();
         return;
     }
-    aircraft.arrivalSlot = lf_arrivalSlot(entry.fit);
+    aircraft.arrivalSlot = gf_slotBefore(currentSlot.load(), entry.fit);
     aircraft.simState = SimObjectState::CREATE_REQUESTED;
     g_createQueueStatic.push_back(lf_createRequest(aircraft));
 }
 
 void gf_checkMaxPark(bool arriving)
 {
-    const int32_t live = lf_liveParkedInSim();
+    const int32_t live = gf_liveParkedCount(false);
     const int32_t wanted = windowState.maxPark.load();
     const int32_t newcomer = arriving ? 1 : 0;
     if (!INITIAL_LOAD_ONLY.current && wanted > 0 && newcomer + live > wanted)

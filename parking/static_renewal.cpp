@@ -265,9 +265,7 @@ void lf_resetStands()
         stand.assigned = false;
         stand.reserved = false;
         stand.blocked = false;
-        int32_t sequence = 0;
-        for (ParkOption& entry : stand.options)
-            entry.sequence = ++sequence;
+        gf_renumberOptions(stand);
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/clock.h"
 #include "foundation/geometry.h"
 #include "platform/simconnect/journal_reader.h"
 
@@ -121,12 +122,12 @@ Doing lf_doing(const JournalPose& before, const JournalPose& pose)
                                                                           : Doing::forwards;
 }
 
+// "hh:mm:ss" of the wall time, in UTC.
 std::string lf_clock(double wall)
 {
-    const auto seconds = static_cast<std::time_t>(wall);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    return fmt::format("{:02}:{:02}:{:02}", utc.tm_hour, utc.tm_min, utc.tm_sec);
+    constexpr std::size_t clockStart = 11;
+    constexpr std::size_t clockLength = 8;
+    return gf_utcTimeText(static_cast<std::time_t>(wall)).substr(clockStart, clockLength);
 }
 
 // Each time the object began to do something else, once it kept doing it.
