@@ -3,12 +3,24 @@
 // encodings in turn) with one scan worker and with one worker per hardware
 // thread. Items are files. After the runs it prints the speed-up of the many workers over the
 // one, against the goal of 0.7 times the number of workers.
+//
+// Two things bound the speed-up. The walking thread lists every folder and starts one thread
+// per file by itself, so however many workers read the files, a scan takes at least that
+// serial part: two runs time it alone (the listing of the same folders in name order, and
+// 5,000 thread starts that deliver through futures). And the workers register every title in
+// the one set of taken titles under its mutex: a run reads the same files on one thread and
+// on one per hardware thread, without the walk. The last lines print both bounds.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <list>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,6 +124,106 @@ BENCHMARK(BM_LiveryScan)
     ->UseRealTime()
     ->MinTime(2.0);
 
+// The folders below the given one, depth first in name order as the walk lists them; the
+// count of folders listed.
+std::size_t lf_listInNameOrder(const fs::path& folder)
+{
+    std::vector<fs::directory_entry> entries{fs::directory_iterator(folder),
+                                             fs::directory_iterator()};
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().native() < b.path().native();
+    });
+    std::size_t listed = 1;
+    for (const fs::directory_entry& entry : entries)
+        if (entry.is_directory() && !entry.is_symlink())
+            listed += lf_listInNameOrder(entry.path());
+    return listed;
+}
+
+void BM_FolderListing(benchmark::State& state)
+{
+    const fs::path folder = lf_scanFolder(state.range(0) != 0).packages();
+    std::size_t listed = 0;
+    for (auto _ : state)
+        listed = lf_listInNameOrder(folder);
+    state.counters["folders"] = static_cast<double>(listed);
+    state.counters["textures"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_FolderListing)
+    ->ArgName("textures")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// One detached thread per file, each delivering an empty result through its future, the
+// futures taken oldest first: the walk's own share of starting its workers.
+void BM_ThreadStarts(benchmark::State& state)
+{
+    const auto deliver = [](std::promise<std::list<Livery>> result) { result.set_value({}); };
+    for (auto _ : state) {
+        std::vector<std::future<std::list<Livery>>> pending;
+        pending.reserve(fileCount);
+        for (int file = 0; file < fileCount; ++file) {
+            std::promise<std::list<Livery>> result;
+            pending.push_back(result.get_future());
+            std::thread(deliver, std::move(result)).detach();
+        }
+        for (auto& future : pending)
+            future.get();
+    }
+    state.SetItemsProcessed(state.iterations() * fileCount);
+}
+
+BENCHMARK(BM_ThreadStarts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+std::vector<fs::path> lf_aircraftCfgs(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename() == "aircraft.cfg")
+            files.push_back(entry.path());
+    return files;
+}
+
+// The workers' own part: the files read by a fixed number of threads that take the next file
+// in turn, without the walk, its thread starts or its futures.
+void BM_FileReading(benchmark::State& state)
+{
+    static const std::vector<fs::path> files = lf_aircraftCfgs(lf_scanFolder(false).packages());
+    lf_fillDatabase();
+    const auto threads = static_cast<int>(state.range(0));
+    std::size_t liveries = 0;
+    for (auto _ : state) {
+        gf_resetScanState();
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> found{0};
+        std::vector<std::thread> readers;
+        for (int thread = 0; thread < threads; ++thread)
+            readers.emplace_back([&] {
+                for (std::size_t file = next++; file < files.size(); file = next++)
+                    found += gf_searchLiveriesinFile(1, files[file]).size();
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        liveries = found;
+    }
+    if (liveries != static_cast<std::size_t>(fileCount * liveriesPerFile))
+        state.SkipWithError(fmt::format("{} liveries found", liveries).c_str());
+    state.SetItemsProcessed(state.iterations() * fileCount);
+    state.counters["readers"] = threads;
+}
+
+BENCHMARK(BM_FileReading)
+    ->ArgName("readers")
+    ->Arg(1)
+    ->Arg(gf_hardwareThreadCount())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
 // Keeps the real time of each run for the speed-up line.
 class SpeedUpReporter : public benchmark::ConsoleReporter {
 public:
@@ -119,9 +231,7 @@ public:
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                realTimes_[{static_cast<int>(run.counters.at("textures").value),
-                            static_cast<int>(run.counters.at("workers").value)}] =
-                    run.GetAdjustedRealTime();
+                keep(run);
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -139,10 +249,67 @@ public:
                         textures ? "with" : "without", workers, speedUp, 0.7 * workers,
                         speedUp / workers);
         }
+        printSerialPart();
+        printReading();
     }
 
 private:
+    static constexpr int listingOnly = -1; // the workers key of a listing run
+
+    void keep(const Run& run)
+    {
+        const std::string name = run.benchmark_name();
+        if (name.rfind("BM_ThreadStarts", 0) == 0) {
+            threadStarts_ = run.GetAdjustedRealTime();
+            return;
+        }
+        if (name.rfind("BM_FileReading", 0) == 0) {
+            readingTimes_[static_cast<int>(run.counters.at("readers").value)] =
+                run.GetAdjustedRealTime();
+            return;
+        }
+        const int textures = static_cast<int>(run.counters.at("textures").value);
+        const int workers = name.rfind("BM_FolderListing", 0) == 0
+                                ? listingOnly
+                                : static_cast<int>(run.counters.at("workers").value);
+        realTimes_[{textures, workers}] = run.GetAdjustedRealTime();
+    }
+
+    // The serial part of a scan and the greatest speed-up it leaves to any number of workers.
+    void printSerialPart() const
+    {
+        if (threadStarts_ <= 0)
+            return;
+        for (const int textures : {1, 0}) {
+            const auto one = realTimes_.find({textures, 1});
+            const auto listing = realTimes_.find({textures, listingOnly});
+            if (one == realTimes_.end() || listing == realTimes_.end())
+                continue;
+            const double serial = listing->second + threadStarts_;
+            std::printf("%s texture folders: the walking thread's own part is %.0f ms (listing "
+                        "%.0f ms, %d thread starts %.0f ms): at most a speed-up of %.2f\n",
+                        textures ? "with" : "without", serial, listing->second, fileCount,
+                        threadStarts_, one->second / serial);
+        }
+    }
+
+    // How much faster the workers' own part gets with one reader per hardware thread.
+    void printReading() const
+    {
+        const int readers = gf_hardwareThreadCount();
+        const auto oneReader = readingTimes_.find(1);
+        const auto manyReaders = readingTimes_.find(readers);
+        if (readers == 1 || oneReader == readingTimes_.end() || manyReaders == readingTimes_.end())
+            return;
+        std::printf("the files alone, without the walk: %d readers %.2f times as fast as "
+                    "one (%.0f ms against %.0f ms)\n",
+                    readers, oneReader->second / manyReaders->second, manyReaders->second,
+                    oneReader->second);
+    }
+
     std::map<std::pair<int, int>, double> realTimes_; // (textures, workers)
+    std::map<int, double> readingTimes_;              // by readers
+    double threadStarts_ = 0;
 };
 
 } // namespace
