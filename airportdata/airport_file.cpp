@@ -1,6 +1,7 @@
 #include "airportdata/airport_file.h"
 
 #include "airportdata/loaded_airport.h"
+#include "foundation/geometry.h"
 #include "platform/system/file_replace.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_store.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double metresPerNm = 1852.0;
 constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
 
 const char* lf_boolText(bool value) { return value ? "true" : "false"; }

@@ -127,8 +127,7 @@ void lf_buildStandOverlaps(std::vector<ParkPos>& stands)
 {
     for (ParkPos& stand : stands) {
         for (const ParkPos& other : stands) {
-            const double distance = gf_distanceNm({stand.latitude, stand.longitude},
-                                                  {other.latitude, other.longitude});
+            const double distance = gf_distanceNm(stand.position(), other.position());
             const bool overlap = stand.radius + other.radius > overlapFactor * distance;
             if (other.number != stand.number && overlap)
                 stand.overlaps.push_back(other.number);

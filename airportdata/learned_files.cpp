@@ -6,6 +6,7 @@
 #include "feed/traffic_reader.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/geometry.h"
 #include "foundation/log.h"
 #include "foundation/status_line.h"
 #include "foundation/text_utils.h"
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double metresPerNm = 1852.0;
 constexpr int32_t defaultParkingPercentage = 30;
 constexpr int32_t noLiveLimit = -1;
 constexpr int32_t groundRangeNm = 10;

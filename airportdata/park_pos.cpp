@@ -1,5 +1,6 @@
 #include "airportdata/park_pos.h"
 
+#include "foundation/geometry.h"
 #include "foundation/log.h"
 #include "foundation/text_utils.h"
 #include "refdata/dbase_queries.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double metresPerNm = 1852.0;
 constexpr int32_t halfHoursPerDay = 48;
 constexpr int32_t lastHalfHour = halfHoursPerDay - 1;
 // At most this many half-hours are carried over to the end of the previous day.
@@ -136,6 +136,16 @@ bool gf_noOptionAtSlot(const std::vector<ParkOption>& entries, const WeekSlot& s
         return entry.sequence != 0 && entry.day == slot.weekday &&
                entry.halfHours.contains(slot.halfHour);
     });
+}
+
+ParkOption* gf_entryOfDay(std::vector<ParkOption>& entries, int32_t weekday,
+                          const std::string& registration, bool soft)
+{
+    const auto found = std::ranges::find_if(entries, [&](const ParkOption& entry) {
+        return entry.sequence != 0 && entry.soft == soft && entry.day == weekday &&
+               entry.registration == registration;
+    });
+    return found == entries.end() ? nullptr : &*found;
 }
 
 int32_t gf_learnOption(ParkPos& stand, const FlightInfo& aircraft, bool soft,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/aircraft_records.h"
+#include "foundation/geometry.h"
 #include "foundation/week_slots.h"
 
 // How an entry or a pass of the stand search came about.
@@ -58,6 +59,8 @@ struct ParkPos {
     // state flag false, no presence recorded.
     ParkPos(std::string id, std::vector<ParkOption> entries, const StandPosition& position,
             double radiusMetres, bool cargo, bool ramp, bool heli);
+
+    GeoPosition position() const { return {latitude, longitude}; }
 
     std::vector<ParkOption> options; // in the order they were added
     std::unordered_map<uint32_t, StandPresence> realPresence; // hex id -> presence
@@ -125,6 +128,11 @@ void gf_renumberOptions(ParkPos& stand);
 
 // True when no entry in use of the slot's weekday holds the slot's half-hour.
 bool gf_noOptionAtSlot(const std::vector<ParkOption>& entries, const WeekSlot& slot);
+
+// The entry in use of the kind (soft or real) that the registration has on the weekday; null
+// when there is none.
+ParkOption* gf_entryOfDay(std::vector<ParkOption>& entries, int32_t weekday,
+                          const std::string& registration, bool soft);
 
 // Appends a learned entry holding the slot's half-hour and gives its sequence: one above the
 // highest of the stand's entries (those out of use are kept). The airline and type come from the

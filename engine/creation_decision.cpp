@@ -32,7 +32,6 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr double radiansPerDegree = pi / 180.0;
 constexpr double feetPerNm = 6076.11549;
-constexpr double metresPerNm = 1852.0;
 
 // Near a user aircraft on the ground.
 constexpr double heldSpeedKt = 8.0;
@@ -191,7 +190,7 @@ void lf_takeStand(LiveAircraft& aircraft, ParkPos& stand)
     PositionSample& front = aircraft.stream.front();
     front.stationary = true;
     front.groundSpeed = 0;
-    aircraft.standPosition = {stand.latitude, stand.longitude};
+    aircraft.standPosition = stand.position();
     aircraft.standHeading = stand.heading;
     aircraft.standId = stand.number;
     aircraft.cargoStand = stand.cargo;

@@ -23,7 +23,6 @@ inline constexpr double ticksPerHour = 360000.0;
 inline constexpr int32_t ticksPerSecond = 100;
 inline constexpr int32_t ticksPerMinute = 6000;
 inline constexpr double feetPerNm = 6076.11549;
-inline constexpr double metresPerNm = 1852.0;
 inline constexpr double radiansPerDegree = std::numbers::pi / 180.0;
 inline constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
 inline constexpr double pi = std::numbers::pi;

@@ -36,8 +36,7 @@ bool lf_parkedOn(const LiveAircraft& aircraft, int32_t standNumber)
 double lf_standsApartNm(int32_t standNumber, const ParkPos& stand)
 {
     const ParkPos* other = gf_findStandByNumber(standNumber);
-    const GeoPosition at = other ? GeoPosition{other->latitude, other->longitude} : GeoPosition{};
-    return gf_distanceNm(at, {stand.latitude, stand.longitude});
+    return gf_distanceNm(other ? other->position() : GeoPosition{}, stand.position());
 }
 
 bool lf_spansCollide(const FlightInfo& a, const FlightInfo& b, double apartNm)

@@ -12,6 +12,7 @@
 #include "engine/stand_claims.h"
 #include "engine/traffic_engine.h"
 #include "foundation/clock.h"
+#include "foundation/geometry.h"
 #include "foundation/log.h"
 #include "parking/park_services.h"
 #include "parking/real_learning.h"
@@ -25,8 +26,6 @@
 #include <fmt/format.h>
 
 namespace {
-
-using movement::metresPerNm;
 
 // How far from its last sample a stand is looked for: after a landing whose data has ended,
 // else when the aircraft merely stopped.
@@ -59,8 +58,6 @@ int32_t lf_towedBelowTicks(AircraftCategory category)
     }
 }
 
-GeoPosition lf_standOf(const ParkPos& stand) { return {stand.latitude, stand.longitude}; }
-
 // Arrivals and departures are learned only for airline aircraft on a stand of their kind.
 bool lf_learnsOccupancy(const LiveAircraft& aircraft)
 {
@@ -82,7 +79,7 @@ bool LiveAircraft::enterStand(bool announce)
         return false;
     gf_clearLiveForEntry(*this, *stand);
     gf_makePlaceAtStand(*this, *stand);
-    standPosition = lf_standOf(*stand);
+    standPosition = stand->position();
     standHeading = stand->heading;
     standId = stand->number;
     cargoStand = stand->cargo;
@@ -103,7 +100,7 @@ void LiveAircraft::appendStandEntry(const ParkPos& stand)
     entry.dueTick =
         stream.front().dueTick +
         std::max(shortestEntryTicks, gf_ticksToCover(gf_distanceNm(gf_positionOf(back),
-                                                                   lf_standOf(stand)),
+                                                                   stand.position()),
                                                      speed));
     entry.roll = pose.bank;
     entry.hasRoll = true;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+// Metres in a nautical mile.
+inline constexpr double metresPerNm = 1852.0;
 // Metres per degree of latitude on the ground curves.
 inline constexpr double metresPerDegreeLatitude = 111132.95;
 

@@ -87,6 +87,10 @@ const std::string& gf_weekdayName(int32_t weekday)
     return names[static_cast<std::size_t>(weekday)];
 }
 
+int32_t gf_weekdayAfter(int32_t weekday) { return weekday == sunday ? monday : weekday + 1; }
+
+int32_t gf_weekdayBefore(int32_t weekday) { return weekday == monday ? sunday : weekday - 1; }
+
 bool gf_slotIsLater(const WeekSlot& a, const WeekSlot& b)
 {
     if (a.weekday == monday && b.weekday == sunday)

@@ -44,6 +44,10 @@ WeekSlot gf_nowSlot();
 // "Monday" ... "Sunday" for 1..7, otherwise "wrong day".
 const std::string& gf_weekdayName(int32_t weekday);
 
+// The weekday after and before one of 1..7, across the week's end: Sunday is followed by Monday.
+int32_t gf_weekdayAfter(int32_t weekday);
+int32_t gf_weekdayBefore(int32_t weekday);
+
 // The order of arrival slots, which normally lie within the last day: by weekday, then by
 // half-hour, except that a Monday slot is later than a Sunday slot (the week wraps from Sunday to
 // Monday). False for equal slots.

@@ -28,9 +28,6 @@ constexpr int32_t longestFilledGap = 5;
 // A learning noted within this many half-hours is not noted again unless forced.
 constexpr int32_t noteInterval = 3;
 
-int32_t lf_weekdayAfter(int32_t weekday) { return weekday == 7 ? 1 : weekday + 1; }
-int32_t lf_weekdayBefore(int32_t weekday) { return weekday == 1 ? 7 : weekday - 1; }
-
 // The gap - 1 half-hours before the slot, oldest first; before half-hour 0 comes half-hour 47
 // of the weekday before.
 std::vector<WeekSlot> lf_halfHoursBefore(const WeekSlot& slot, int32_t gap)
@@ -39,7 +36,7 @@ std::vector<WeekSlot> lf_halfHoursBefore(const WeekSlot& slot, int32_t gap)
     WeekSlot at = slot;
     for (int32_t step = 1; step < gap; ++step) {
         at = at.halfHour > 0 ? WeekSlot{at.weekday, at.halfHour - 1}
-                             : WeekSlot{lf_weekdayBefore(at.weekday), lastHalfHour};
+                             : WeekSlot{gf_weekdayBefore(at.weekday), lastHalfHour};
         before.push_back(at);
     }
     std::ranges::reverse(before);
@@ -56,16 +53,6 @@ LearnedState lf_learnedState(const std::vector<ParkOption>& entries)
     for (const ParkOption& entry : entries)
         state.emplace_back(entry.halfHours.bits, entry.callsign, entry.callsign2);
     return state;
-}
-
-ParkOption* lf_entryOfDay(std::vector<ParkOption>& entries, int32_t weekday,
-                          const std::string& registration)
-{
-    const auto found = std::ranges::find_if(entries, [&](const ParkOption& entry) {
-        return entry.sequence != 0 && !entry.soft && entry.day == weekday &&
-               entry.registration == registration;
-    });
-    return found == entries.end() ? nullptr : &*found;
 }
 
 // The half-hours of a same-day stay before the departure slot, and the departure slot with the
@@ -103,7 +90,7 @@ bool lf_addRealOption(ParkPos& stand, const LiveAircraft& aircraft, bool usePres
                       const WeekSlot& slot, bool endPresence)
 {
     const LearnedState before = lf_learnedState(stand.options);
-    ParkOption* entry = lf_entryOfDay(stand.options, slot.weekday, aircraft.registration);
+    ParkOption* entry = gf_entryOfDay(stand.options, slot.weekday, aircraft.registration, false);
     if (entry && !entry->learned) {
         // An entry of the airport file alone is never changed.
         if (endPresence)
@@ -145,7 +132,7 @@ void gf_backfillStay(const WeekSlot& slot, const LiveAircraft& aircraft, ParkPos
             presence = {slot, sequence};
             return;
         }
-        if (slot.weekday == lf_weekdayAfter(arrival.weekday) &&
+        if (slot.weekday == gf_weekdayAfter(arrival.weekday) &&
             slot.halfHour - arrival.halfHour + halfHoursPerDay == gap) {
             lf_backfillAcrossMidnight(slot, aircraft, gap, stand, presence.sequence, sequence);
             presence = {slot, sequence};

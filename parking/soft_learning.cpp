@@ -36,7 +36,6 @@ struct SoftStandCandidate {
 using Candidates = std::vector<SoftStandCandidate>;
 
 constexpr std::size_t candidateRoom = 256;
-constexpr double metresPerNm = 1852.0;
 // A stand up to this much smaller than the aircraft's half span still takes it.
 constexpr double tooSmallToleranceNm = 1.8 / metresPerNm;
 // The size steps of small and of larger aircraft.
@@ -229,20 +228,11 @@ ParkPos* lf_chooseSoftStand(const WeekSlot& slot, const LiveAircraft& aircraft,
     return nullptr;
 }
 
-ParkOption* lf_softEntryOfDay(ParkPos& stand, int32_t weekday, const std::string& registration)
-{
-    const auto found = std::ranges::find_if(stand.options, [&](const ParkOption& entry) {
-        return entry.sequence != 0 && entry.soft && entry.day == weekday &&
-               entry.registration == registration;
-    });
-    return found == stand.options.end() ? nullptr : &*found;
-}
-
 // The soft twin of the real learning's record: true when the stand's soft data changed.
 bool lf_recordSoftOption(ParkPos& stand, const LiveAircraft& aircraft, bool usePresence,
                          const WeekSlot& slot)
 {
-    ParkOption* entry = lf_softEntryOfDay(stand, slot.weekday, aircraft.registration);
+    ParkOption* entry = gf_entryOfDay(stand.options, slot.weekday, aircraft.registration, true);
     if (entry == nullptr) {
         const int32_t sequence = gf_learnOption(stand, aircraft, true, slot, aircraft.callsign,
                                                 aircraft.registration);

@@ -1,6 +1,7 @@
 #include "parking/stand_lookup.h"
 
 #include "airportdata/loaded_airport.h"
+#include "foundation/geometry.h"
 #include "parking/real_learning.h"
 #include "refdata/aircraft_category.h"
 #include "simlink/received_data.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr double metresPerNm = 1852.0;
 constexpr double farAwayNm = 900.0;
 constexpr double enlargeReachNm = 20.0 / metresPerNm;
 constexpr double optionsReachNm = 85.0 / metresPerNm;
@@ -24,8 +24,6 @@ struct NearestStandSearch {
 };
 
 NearestStandSearch lastSearch;
-
-GeoPosition lf_position(const ParkPos& stand) { return {stand.latitude, stand.longitude}; }
 
 bool lf_suits(const ParkPos& stand, const LiveAircraft& aircraft)
 {
@@ -64,7 +62,7 @@ std::string gf_nearestStand(const GeoPosition& position)
     double best = farAwayNm;
     std::string answer;
     for (const ParkPos& stand : g_parkStands) {
-        const double distance = gf_distanceNm(position, lf_position(stand));
+        const double distance = gf_distanceNm(position, stand.position());
         if (distance <= standReachNm && distance < best) {
             answer = stand.id;
             best = distance;
@@ -88,7 +86,7 @@ ParkPos* gf_findArrivalStand(const GeoPosition& position, const LiveAircraft& ai
     for (ParkPos& stand : g_parkStands) {
         if (stand.liveOccupied)
             continue;
-        const double distance = gf_distanceNm(position, lf_position(stand));
+        const double distance = gf_distanceNm(position, stand.position());
         const double excess = aircraft.halfSpan - stand.radius;
         if (distance <= maxDistance && distance < bestDistance) {
             if (excess > tooSmallNm && distance > enlargeReachNm)

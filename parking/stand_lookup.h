@@ -13,7 +13,7 @@
 #include "foundation/geometry.h"
 
 // Stands within this distance of a position are under it (55 m).
-inline constexpr double standReachNm = 55.0 / 1852.0;
+inline constexpr double standReachNm = 55.0 / metresPerNm;
 
 // The first stand whose id is exactly the text; null when none has it.
 ParkPos* gf_findStandByName(const std::string& id);

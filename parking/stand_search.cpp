@@ -29,8 +29,6 @@ constexpr std::size_t sequenceRoom = 256;
 constexpr int32_t coupledWindow = 10;
 constexpr int32_t heavyCoupledWindow = 14;
 
-GeoPosition lf_position(const ParkPos& stand) { return {stand.latitude, stand.longitude}; }
-
 // The static aircraft by the number of their stand, each stand's in list order: built once per
 // search, so that a stand looks only at the aircraft on itself and its overlapping stands.
 using StaticsByStand = std::unordered_map<int32_t, std::vector<const StaticAircraft*>>;
@@ -58,7 +56,7 @@ bool lf_overlapTaken(const ParkPos& stand, const ParkOption& entry, const Static
     return std::ranges::any_of(stand.overlaps, [&](int32_t overlapping) {
         return std::ranges::any_of(lf_staticsOn(byStand, overlapping), [&](const auto* parked) {
             return parked->simState == SimObjectState::IN_SIM &&
-                   gf_distanceNm(parked->standPosition, lf_position(stand)) <
+                   gf_distanceNm(parked->standPosition, stand.position()) <
                        gf_halfWingspanNm(parked->type) + gf_halfWingspanNm(entry.type);
         });
     });
@@ -196,7 +194,7 @@ WeekSlot gf_slotAfter(const WeekSlot& slot)
 {
     if (slot.halfHour < lastHalfHour)
         return {slot.weekday, slot.halfHour + 1};
-    return {slot.weekday == 7 ? 1 : slot.weekday + 1, 0};
+    return {gf_weekdayAfter(slot.weekday), 0};
 }
 
 WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit)
@@ -204,8 +202,7 @@ WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit)
     const int32_t halfHour = slot.halfHour - fit;
     const WeekSlot target = halfHour >= 0
                                 ? WeekSlot{slot.weekday, halfHour}
-                                : WeekSlot{slot.weekday == 1 ? 7 : slot.weekday - 1,
-                                           halfHour + halfHoursPerDay};
+                                : WeekSlot{gf_weekdayBefore(slot.weekday), halfHour + halfHoursPerDay};
     if (target.halfHour < 0 || target.halfHour > lastHalfHour)
         throw std::out_of_range(fmt::format("half-hour {} outside 0..47", target.halfHour));
     return target;

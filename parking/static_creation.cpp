@@ -195,7 +195,7 @@ void gf_createNextStaticAircraft()
     }
     const int32_t number = lf_nextStaticNumber();
     g_staticAircraft.emplace_back(lf_identity(entry, lf_staticName(entry, number), number),
-                                  stand->number, GeoPosition{stand->latitude, stand->longitude},
+                                  stand->number, stand->position(),
                                   stand->heading, stand->cargo);
     StaticAircraft& aircraft = g_staticAircraft.back();
     if (!gf_matchParkedLivery(aircraft, *stand)) {

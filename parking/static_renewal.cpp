@@ -39,9 +39,6 @@ int32_t lf_slotAge(const WeekSlot& arrival, const WeekSlot& now)
     return static_cast<int32_t>(((age % halfHoursPerWeek) + halfHoursPerWeek) % halfHoursPerWeek);
 }
 
-int32_t lf_previousWeekday(int32_t weekday) { return weekday == 1 ? 7 : weekday - 1; }
-int32_t lf_nextWeekday(int32_t weekday) { return weekday == 7 ? 1 : weekday + 1; }
-
 void lf_keep(const StaticAircraft& parked)
 {
     g_keptStatics.push_back({parked.callsign, parked.coupledCallsign1, parked.coupledCallsign2,
@@ -112,7 +109,7 @@ bool lf_occupancyShowsStatic(const ParkPos& stand, const StaticAircraft& parked,
     }
     if (spill < 0)
         return false;
-    const int32_t dayBefore = lf_previousWeekday(slot.weekday);
+    const int32_t dayBefore = gf_weekdayBefore(slot.weekday);
     return std::ranges::any_of(stand.options, [&](const ParkOption& entry) {
         return lf_sameAircraftEntry(entry, parked, dayBefore) &&
                testRange(entry, lastHalfHour, spill).found;
@@ -171,7 +168,7 @@ bool lf_leavesNextHalfHour(const KeptStatic& kept, const ParkPos& stand, const W
     const int32_t next = slot.halfHour + 1;
     if (next <= lastHalfHour)
         return !own->halfHours.contains(next);
-    const int32_t nextDay = lf_nextWeekday(slot.weekday);
+    const int32_t nextDay = gf_weekdayAfter(slot.weekday);
     return std::ranges::none_of(stand.options, [&](const ParkOption& entry) {
         return entry.sequence > 0 && entry.day == nextDay && gf_sameAirlineAndType(entry, *own) &&
                entry.halfHours.contains(0);

@@ -10,6 +10,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/folders.h"
+#include "foundation/geometry.h"
 #include "foundation/log.h"
 #include "foundation/xml_utils.h"
 
@@ -18,7 +19,6 @@ AirportDirectory airportDirectory;
 namespace {
 
 constexpr double airportRadiusNm = 5.0;
-constexpr double metresPerNm = 1852.0;
 
 const std::filesystem::path airportNamesFile{"airports_msfs_names.xml"};
 

@@ -12,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/geometry.h"
 #include "foundation/log.h"
 #include "foundation/text_utils.h"
 #include "foundation/xml_utils.h"
@@ -21,8 +22,6 @@
 Dbase dbase;
 
 namespace {
-
-constexpr double metresPerNm = 1852.0;
 
 // A read after a failed one starts from empty tables, so no entry is doubled.
 void lf_clearDbase() { dbase = Dbase{}; }

@@ -1,6 +1,7 @@
 #include "simlink/user_aircraft.h"
 
 #include "foundation/errors.h"
+#include "foundation/geometry.h"
 #include "foundation/log.h"
 #include "foundation/status_line.h"
 #include "foundation/window_state.h"
@@ -54,8 +55,6 @@ constexpr std::string_view typeForSpecialVehicle = "E190";
 // Models whose type sits right before this text, like "ATCCOM.AC_MODEL_B738.0.text".
 constexpr std::string_view textModelSuffix = ".0.text";
 constexpr std::size_t longestTypeLength = 4;
-
-constexpr double metresPerNm = 1852;
 
 vtm::UserErrorException lf_noAircraftSelected()
 {

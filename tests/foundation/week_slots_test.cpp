@@ -156,6 +156,15 @@ TEST(WeekSlot, WeekdayNames)
         EXPECT_EQ(gf_weekdayName(c.weekday), c.name) << c.weekday;
 }
 
+TEST(WeekSlot, WeekdaysBeforeAndAfterWrapAtTheWeeksEnd)
+{
+    for (int32_t weekday = 1; weekday <= 7; ++weekday) {
+        EXPECT_EQ(gf_weekdayAfter(weekday), weekday == 7 ? 1 : weekday + 1) << weekday;
+        EXPECT_EQ(gf_weekdayBefore(gf_weekdayAfter(weekday)), weekday) << weekday;
+    }
+    EXPECT_EQ(gf_weekdayBefore(1), 7);
+}
+
 TEST(WeekSlot, DistanceWrapsOnlyFromSundayToMonday)
 {
     const struct {
