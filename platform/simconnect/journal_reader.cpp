@@ -116,6 +116,8 @@ Journal gf_readJournal(const std::filesystem::path& file)
     JournalBuilder builder;
     std::string text;
     for (int number = 1; std::getline(input, text); ++number) {
+        if (input.eof())
+            break; // no line end yet
         if (text.empty())
             continue;
         const json line = json::parse(text, nullptr, false);

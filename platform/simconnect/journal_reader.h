@@ -57,5 +57,6 @@ struct Journal {
 };
 
 // Throws std::runtime_error naming the file and the line when a line is no JSON object; lines of
-// kinds it does not know are passed over.
+// kinds it does not know are passed over. A last line without its line end is one the simulator
+// is still writing: it is left for the next reading.
 Journal gf_readJournal(const std::filesystem::path& file);

@@ -202,6 +202,16 @@ TEST_F(SimulatorJournal, AllLightsToggleSwitchesEachLight)
                                        lightBits::strobe | lightBits::logo | lightBits::cabin);
 }
 
+TEST(SimulatorJournalReader, LeavesALineStillBeingWritten)
+{
+    TempFolder folder;
+    writeFile(folder.path() / "journal.jsonl",
+              "{\"t\": 1, \"type\": \"snapshot\", \"user\": {\"lat\": 52.3, \"lon\": 4.7}}\n"
+              "{\"t\": 2, \"type\": \"snap");
+    const Journal journal = gf_readJournal(folder.path() / "journal.jsonl");
+    EXPECT_EQ(journal.user.size(), 1u);
+}
+
 TEST(SimulatorJournalReader, NamesABadLine)
 {
     TempFolder folder;
