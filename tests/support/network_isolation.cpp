@@ -2,13 +2,16 @@
 // network namespace with only its loopback interface up, entered before main() and before any
 // thread starts, and inherited by the program and the peers a test starts. Tests that bind the
 // fixed ports then run side by side, in one run and across checkouts; without the namespace
-// CTest runs them one at a time under a resource lock.
+// CTest runs them one at a time under a resource lock. In the namespace the ports the system
+// picks by itself lie above the program's fixed ports.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -31,6 +34,19 @@ bool lf_bringLoopbackUp()
     return up;
 }
 
+// A socket that sends before it binds (a test's sender, a name lookup) gets a port the system
+// picks; from the usual range it may pick 49004 or 49005 just before the program binds them.
+// Best effort: where the setting cannot be written the usual range stays.
+void lf_keepPickedPortsAboveFixedOnes()
+{
+    const int fd = open("/proc/sys/net/ipv4/ip_local_port_range", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    constexpr std::string_view range = "50000 60999\n";
+    [[maybe_unused]] const ssize_t written = write(fd, range.data(), range.size());
+    close(fd);
+}
+
 bool lf_isolateNetwork()
 {
     if (unshare(CLONE_NEWNET) != 0 || !lf_bringLoopbackUp()) {
@@ -39,6 +55,7 @@ bool lf_isolateNetwork()
         // one now would let tests on the fixed ports collide.
         std::abort();
     }
+    lf_keepPickedPortsAboveFixedOnes();
     return true;
 }
 
