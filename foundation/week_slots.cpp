@@ -5,6 +5,7 @@
 
 #include <array>
 #include <ctime>
+#include <stdexcept>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -16,6 +17,7 @@ std::atomic<WeekSlot> currentSlot{WeekSlot{}};
 namespace {
 
 constexpr int32_t halfHoursPerDay = 48;
+constexpr int32_t lastHalfHour = halfHoursPerDay - 1;
 constexpr int32_t halfHoursPerWeek = 7 * halfHoursPerDay;
 constexpr int32_t monday = 1;
 constexpr int32_t sunday = 7;
@@ -90,6 +92,24 @@ const std::string& gf_weekdayName(int32_t weekday)
 int32_t gf_weekdayAfter(int32_t weekday) { return weekday == sunday ? monday : weekday + 1; }
 
 int32_t gf_weekdayBefore(int32_t weekday) { return weekday == monday ? sunday : weekday - 1; }
+
+WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit)
+{
+    const int32_t halfHour = slot.halfHour - fit;
+    const WeekSlot target = halfHour >= 0 ? WeekSlot{slot.weekday, halfHour}
+                                          : WeekSlot{gf_weekdayBefore(slot.weekday),
+                                                     halfHour + halfHoursPerDay};
+    if (target.halfHour < 0 || target.halfHour > lastHalfHour)
+        throw std::out_of_range(fmt::format("half-hour {} outside 0..47", target.halfHour));
+    return target;
+}
+
+WeekSlot gf_slotAfter(const WeekSlot& slot)
+{
+    if (slot.halfHour < lastHalfHour)
+        return {slot.weekday, slot.halfHour + 1};
+    return {gf_weekdayAfter(slot.weekday), 0};
+}
 
 bool gf_slotIsLater(const WeekSlot& a, const WeekSlot& b)
 {

@@ -48,6 +48,14 @@ const std::string& gf_weekdayName(int32_t weekday);
 int32_t gf_weekdayAfter(int32_t weekday);
 int32_t gf_weekdayBefore(int32_t weekday);
 
+// fit half-hours before the slot; before half-hour 0 comes the weekday before (Monday is
+// preceded by Sunday). Throws std::out_of_range when the result lies outside the day, which a
+// fit outside 0..47 gives before some slots.
+WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit);
+// The half-hour after the slot; after half-hour 47 comes half-hour 0 of the next weekday (Sunday
+// is followed by Monday).
+WeekSlot gf_slotAfter(const WeekSlot& slot);
+
 // The order of arrival slots, which normally lie within the last day: by weekday, then by
 // half-hour, except that a Monday slot is later than a Sunday slot (the week wraps from Sunday to
 // Monday). False for equal slots.

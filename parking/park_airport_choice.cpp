@@ -221,10 +221,8 @@ std::string lf_loadParkAirport()
 
 void lf_resetParkAirport()
 {
-    if (parkingActive.load() && (parkingParametersChanged.load() || g_learnedUpdates > 0)) {
+    if (parkingActive.load() && (parkingParametersChanged.load() || g_learnedUpdates > 0))
         gf_saveLearnedFile();
-        g_learnedUpdates = 0;
-    }
     g_handmade = false;
     parkingActive = false;
     g_rtTrafficWeek = 0;

@@ -22,7 +22,6 @@ int32_t g_learnedUpdates = 0;
 namespace {
 
 constexpr int32_t halfHoursPerDay = 48;
-constexpr int32_t lastHalfHour = 47;
 // Stays of up to this many half-hours have the half-hours between arrival and departure filled.
 constexpr int32_t longestFilledGap = 5;
 // A learning noted within this many half-hours is not noted again unless forced.
@@ -35,8 +34,7 @@ std::vector<WeekSlot> lf_halfHoursBefore(const WeekSlot& slot, int32_t gap)
     std::vector<WeekSlot> before;
     WeekSlot at = slot;
     for (int32_t step = 1; step < gap; ++step) {
-        at = at.halfHour > 0 ? WeekSlot{at.weekday, at.halfHour - 1}
-                             : WeekSlot{gf_weekdayBefore(at.weekday), lastHalfHour};
+        at = gf_slotBefore(at, 1);
         before.push_back(at);
     }
     std::ranges::reverse(before);
@@ -180,6 +178,15 @@ bool gf_noteLearning(const WeekSlot& slot, uint32_t hexid, bool force)
         return false;
     noted->halfHour = slot.halfHour;
     return true;
+}
+
+void gf_forgetLearning(uint32_t hexid)
+{
+    const auto noted = std::ranges::find(g_learnedHexids, hexid, &LearnedHexid::hexid);
+    if (noted == g_learnedHexids.end())
+        return;
+    *noted = g_learnedHexids.back();
+    g_learnedHexids.pop_back();
 }
 
 void gf_markCargoStand(const LiveAircraft& aircraft)

@@ -44,6 +44,8 @@ bool gf_addRealOption(int32_t standNumber, const LiveAircraft& aircraft, bool us
 // Notes that occupancy was learned for the aircraft in the slot's half-hour; false, and nothing
 // changed, when it was noted in this half-hour or one of the two before and force is false.
 bool gf_noteLearning(const WeekSlot& slot, uint32_t hexid, bool force);
+// Takes the aircraft's note out again; the last note takes its place.
+void gf_forgetLearning(uint32_t hexid);
 
 // The half-hours between the slot remembered in the presence and the slot, when the stay lasted
 // one to five half-hours (across midnight too), go into the entry of the sequence (the previous

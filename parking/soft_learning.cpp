@@ -36,8 +36,6 @@ struct SoftStandCandidate {
 using Candidates = std::vector<SoftStandCandidate>;
 
 constexpr std::size_t candidateRoom = 256;
-// A stand up to this much smaller than the aircraft's half span still takes it.
-constexpr double tooSmallToleranceNm = 1.8 / metresPerNm;
 // The size steps of small and of larger aircraft.
 constexpr double smallHalfSpanNm = 17.8 / metresPerNm;
 constexpr double smallStepNm = 14.0 / metresPerNm;
@@ -63,7 +61,7 @@ struct CollectionStage {
 
 bool lf_bigEnough(const ParkPos& stand, const LiveAircraft& aircraft)
 {
-    return aircraft.halfSpan - stand.radius <= tooSmallToleranceNm;
+    return aircraft.halfSpan - stand.radius <= standTooSmallNm;
 }
 
 int32_t lf_fit(const ParkPos& stand, const LiveAircraft& aircraft, FitKind kind)
@@ -307,15 +305,6 @@ bool lf_knownAroundNow(const LiveAircraft& aircraft, const WeekSlot& now)
     });
 }
 
-void lf_forgetLearning(uint32_t hexid)
-{
-    const auto noted = std::ranges::find(g_learnedHexids, hexid, &LearnedHexid::hexid);
-    if (noted == g_learnedHexids.end())
-        return;
-    *noted = g_learnedHexids.back();
-    g_learnedHexids.pop_back();
-}
-
 } // namespace
 
 void gf_learnSoftOption(const LiveAircraft& aircraft, bool force)
@@ -330,5 +319,5 @@ void gf_learnSoftOption(const LiveAircraft& aircraft, bool force)
     if (stand == nullptr)
         return;
     if (!lf_addSoftOption(stand->number, aircraft, false, now))
-        lf_forgetLearning(aircraft.hexid);
+        gf_forgetLearning(aircraft.hexid);
 }

@@ -14,8 +14,6 @@ namespace {
 constexpr double farAwayNm = 900.0;
 constexpr double enlargeReachNm = 20.0 / metresPerNm;
 constexpr double optionsReachNm = 85.0 / metresPerNm;
-// A stand this much smaller than the aircraft's half span still takes it, enlarged.
-constexpr double tooSmallNm = 1.8 / metresPerNm;
 constexpr double enlargedMarginNm = 1.0 / metresPerNm;
 
 struct NearestStandSearch {
@@ -89,14 +87,14 @@ ParkPos* gf_findArrivalStand(const GeoPosition& position, const LiveAircraft& ai
         const double distance = gf_distanceNm(position, stand.position());
         const double excess = aircraft.halfSpan - stand.radius;
         if (distance <= maxDistance && distance < bestDistance) {
-            if (excess > tooSmallNm && distance > enlargeReachNm)
+            if (excess > standTooSmallNm && distance > enlargeReachNm)
                 continue;
             best = &stand;
             bestDistance = distance;
-            enlarge = excess > tooSmallNm ? &stand : enlarge;
+            enlarge = excess > standTooSmallNm ? &stand : enlarge;
             searchOptions = false;
         } else if (searchOptions && distance <= optionsReachNm && distance < optionDistance &&
-                   excess <= tooSmallNm &&
+                   excess <= standTooSmallNm &&
                    gf_anyOptionMatches(stand.options, aircraft.callsign, aircraft)) {
             optionStand = &stand;
             optionDistance = distance;

@@ -14,6 +14,8 @@
 
 // Stands within this distance of a position are under it (55 m).
 inline constexpr double standReachNm = 55.0 / metresPerNm;
+// A stand up to this much smaller than an aircraft's half span still takes it (1.8 m).
+inline constexpr double standTooSmallNm = 1.8 / metresPerNm;
 
 // The first stand whose id is exactly the text; null when none has it.
 ParkPos* gf_findStandByName(const std::string& id);

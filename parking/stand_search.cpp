@@ -143,19 +143,10 @@ bool lf_rejected(const ParkOption& entry, const std::vector<StandCandidate>& ear
 }
 
 // Whether the aircraft of the entry still stands here in the half-hour after the slot: always
-// when it has no second callsign; after the last half-hour of the day by an entry of the next
-// day for the same airline and type that holds half-hour 0.
+// when it has no second callsign.
 bool lf_staysNextHalfHour(const ParkPos& stand, const ParkOption& entry, const WeekSlot& slot)
 {
-    if (entry.callsign2.empty())
-        return true;
-    const WeekSlot next = gf_slotAfter(slot);
-    if (next.weekday == slot.weekday)
-        return entry.halfHours.contains(next.halfHour);
-    return std::ranges::any_of(stand.options, [&](const ParkOption& other) {
-        return other.sequence > 0 && other.day == next.weekday &&
-               gf_sameAirlineAndType(other, entry) && other.halfHours.contains(0);
-    });
+    return entry.callsign2.empty() || gf_entryHoldsNextHalfHour(stand, entry, slot);
 }
 
 void lf_searchStands(const WeekSlot& slot, OptionKind pass, int32_t fit,
@@ -190,22 +181,15 @@ void lf_searchStands(const WeekSlot& slot, OptionKind pass, int32_t fit,
 
 } // namespace
 
-WeekSlot gf_slotAfter(const WeekSlot& slot)
+bool gf_entryHoldsNextHalfHour(const ParkPos& stand, const ParkOption& entry, const WeekSlot& slot)
 {
-    if (slot.halfHour < lastHalfHour)
-        return {slot.weekday, slot.halfHour + 1};
-    return {gf_weekdayAfter(slot.weekday), 0};
-}
-
-WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit)
-{
-    const int32_t halfHour = slot.halfHour - fit;
-    const WeekSlot target = halfHour >= 0
-                                ? WeekSlot{slot.weekday, halfHour}
-                                : WeekSlot{gf_weekdayBefore(slot.weekday), halfHour + halfHoursPerDay};
-    if (target.halfHour < 0 || target.halfHour > lastHalfHour)
-        throw std::out_of_range(fmt::format("half-hour {} outside 0..47", target.halfHour));
-    return target;
+    const WeekSlot next = gf_slotAfter(slot);
+    if (next.weekday == slot.weekday)
+        return entry.halfHours.contains(next.halfHour);
+    return std::ranges::any_of(stand.options, [&](const ParkOption& other) {
+        return other.sequence > 0 && other.day == next.weekday &&
+               gf_sameAirlineAndType(other, entry) && other.halfHours.contains(0);
+    });
 }
 
 void gf_searchStands(const WeekSlot& slot, OptionKind pass, int32_t fit,

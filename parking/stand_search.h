@@ -28,13 +28,9 @@ struct StandCandidate {
     bool staysNextHalfHour = false;
 };
 
-// fit half-hours before the slot; before half-hour 0 comes the weekday before (Monday is
-// preceded by Sunday). Throws std::out_of_range when the result lies outside the day, which a
-// fit outside 0..47 gives before some slots.
-WeekSlot gf_slotBefore(const WeekSlot& slot, int32_t fit);
-// The half-hour after the slot; after half-hour 47 comes half-hour 0 of the next weekday (Sunday
-// is followed by Monday).
-WeekSlot gf_slotAfter(const WeekSlot& slot);
+// Whether the entry holds the half-hour after the slot; after the last half-hour of the day,
+// whether an entry of the next day for the same airline and type holds half-hour 0.
+bool gf_entryHoldsNextHalfHour(const ParkPos& stand, const ParkOption& entry, const WeekSlot& slot);
 
 // One search of the entries of the pass's kind whose weekday (any with WEEK on) and half-hours
 // hold the slot fit half-hours back; the stands found are appended to candidates in stand order.

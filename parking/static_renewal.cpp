@@ -76,8 +76,7 @@ bool lf_resolveOverlapStatic(const StaticAircraft& parked, double halfSpan, cons
     const ParkPos* other = gf_findStandByNumber(overlapping);
     if (other == nullptr)
         return false;
-    const double distance =
-        gf_distanceNm(parked.standPosition, {other->latitude, other->longitude});
+    const double distance = gf_distanceNm(parked.standPosition, other->position());
     const auto planned = std::ranges::find_if(g_parkingPlan, [&](const ParkingPlanEntry& p) {
         return p.standNumber == overlapping && gf_halfWingspanNm(p.type) + halfSpan > distance;
     });
@@ -163,16 +162,7 @@ bool lf_leavesNextHalfHour(const KeptStatic& kept, const ParkPos& stand, const W
         return entry.sequence > 0 && entry.day == slot.weekday && entry.callsign == name &&
                gf_sameAirlineAndType(entry, kept);
     });
-    if (own == stand.options.end())
-        return false;
-    const int32_t next = slot.halfHour + 1;
-    if (next <= lastHalfHour)
-        return !own->halfHours.contains(next);
-    const int32_t nextDay = gf_weekdayAfter(slot.weekday);
-    return std::ranges::none_of(stand.options, [&](const ParkOption& entry) {
-        return entry.sequence > 0 && entry.day == nextDay && gf_sameAirlineAndType(entry, *own) &&
-               entry.halfHours.contains(0);
-    });
+    return own != stand.options.end() && !gf_entryHoldsNextHalfHour(stand, *own, slot);
 }
 
 // A kept static named after its arrival flight, with a departure flight, that leaves in the
