@@ -11,7 +11,6 @@
 // the one set of taken titles under its mutex: a run reads the same files on one thread and
 // on one per hardware thread, without the walk. The last lines print both bounds.
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -128,13 +127,8 @@ BENCHMARK(BM_LiveryScan)
 // count of folders listed.
 std::size_t lf_listInNameOrder(const fs::path& folder)
 {
-    std::vector<fs::directory_entry> entries{fs::directory_iterator(folder),
-                                             fs::directory_iterator()};
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.path().native() < b.path().native();
-    });
     std::size_t listed = 1;
-    for (const fs::directory_entry& entry : entries)
+    for (const fs::directory_entry& entry : gf_sortedEntries(folder))
         if (entry.is_directory() && !entry.is_symlink())
             listed += lf_listInNameOrder(entry.path());
     return listed;

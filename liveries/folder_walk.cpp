@@ -60,19 +60,6 @@ bool lf_isIvaoPath(const std::string& path)
     return lf_contains(path, "ivao_x-csl") || lf_contains(path, "IVAO_MTL");
 }
 
-// A folder's entries in name order, so that the priority rule and the duplicate titles come
-// out the same on every file system.
-std::vector<fs::directory_entry> lf_sortedEntries(const fs::path& folder)
-{
-    std::vector<fs::directory_entry> entries{fs::directory_iterator(folder),
-                                             fs::directory_iterator()};
-    // The entries share their folder, so their whole paths compare as their names do.
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.path().native() < b.path().native();
-    });
-    return entries;
-}
-
 // The lines of a section being collected from a file.
 class SectionGrouping {
 public:
@@ -202,7 +189,7 @@ private:
     // Depth first; a listing that fails ends the walk of the whole folder.
     void walkFolder(const fs::path& folder)
     {
-        for (const fs::directory_entry& entry : lf_sortedEntries(folder)) {
+        for (const fs::directory_entry& entry : gf_sortedEntries(folder)) {
             const std::string path = entry.path().string();
             bool descend = false;
             try {
@@ -255,6 +242,17 @@ private:
 
 } // namespace
 
+std::vector<fs::directory_entry> gf_sortedEntries(const fs::path& folder)
+{
+    std::vector<fs::directory_entry> entries{fs::directory_iterator(folder),
+                                             fs::directory_iterator()};
+    // The entries share their folder, so their whole paths compare as their names do.
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().native() < b.path().native();
+    });
+    return entries;
+}
+
 void gf_scanLiveryFolder(FolderCounters& counters, const std::string& folder)
 {
     if (folder.empty())
@@ -290,7 +288,7 @@ void gf_findTrafficPackages(const fs::path& community, std::vector<std::string>&
         gf_log(fmt::format("Automatic scan found: \"{}\"", path));
         packages.push_back(path);
     };
-    for (const fs::directory_entry& entry : lf_sortedEntries(community)) {
+    for (const fs::directory_entry& entry : gf_sortedEntries(community)) {
         const std::string path = entry.path().string();
         if (lf_contains(path, "aig-aitraffic-oci") && !lf_contains(path, "_CVT_"))
             found(path);

@@ -25,6 +25,11 @@ struct FolderCounters {
     int64_t previousSize = 0; // of scannedLiveries after the previous folder
 };
 
+// A folder's entries in name order, so that the priority rule and the duplicate titles come out
+// the same on every file system. A folder that cannot be listed raises
+// std::filesystem::filesystem_error.
+std::vector<std::filesystem::directory_entry> gf_sortedEntries(const std::filesystem::path& folder);
+
 // Tests, numbers and walks one livery folder (unless an exit was requested) and logs the
 // liveries it gave. A folder that does not exist or is no folder is logged and skipped. A
 // failing existence test raises std::filesystem::filesystem_error.

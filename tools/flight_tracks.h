@@ -158,7 +158,7 @@ inline std::string gf_trafficLine(const TrackPoint& point, double reportTime,
 // The distance in metres between two positions.
 inline double gf_metres(const GeoPosition& a, const GeoPosition& b)
 {
-    return gf_distanceNm(a, b) * 1852.0;
+    return gf_distanceNm(a, b) * metresPerNm;
 }
 
 // The point of the track nearest to the position within `window` seconds of the time: how far

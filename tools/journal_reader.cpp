@@ -115,7 +115,7 @@ Doing lf_doing(const JournalPose& before, const JournalPose& pose)
     if (!pose.onGround)
         return Doing::flying;
     const GeoPosition from{before.latitude, before.longitude}, to{pose.latitude, pose.longitude};
-    if (gf_distanceNm(from, to) * 1852.0 < stillMetres)
+    if (gf_distanceNm(from, to) * metresPerNm < stillMetres)
         return Doing::standing;
     const double bearing = gf_initialBearing(from, to) * 180.0 / std::numbers::pi;
     return std::abs(std::remainder(bearing - pose.heading, 360.0)) > 90.0 ? Doing::backwards
@@ -164,7 +164,7 @@ void lf_printSummary(const Journal& journal)
         if (std::ranges::all_of(object.track, [&](const JournalPose& pose) {
                 return gf_distanceNm({pose.latitude, pose.longitude},
                                      {object.track.front().latitude,
-                                      object.track.front().longitude}) * 1852.0 < stillMetres;
+                                      object.track.front().longitude}) * metresPerNm < stillMetres;
             }))
             ++standing;
         std::cout << fmt::format("{:8} \"{}\" created {}, removed {}\n         {}\n", object.tail,

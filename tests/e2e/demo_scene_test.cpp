@@ -12,6 +12,7 @@
 #include "platform/simconnect/journal_reader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
+#include "tools/flight_tracks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -82,11 +83,6 @@ std::map<std::string, std::vector<Report>> lf_readRecording(const std::filesyste
 
 GeoPosition lf_position(const JournalPose& pose) { return {pose.latitude, pose.longitude}; }
 
-double lf_metres(const GeoPosition& a, const GeoPosition& b)
-{
-    return gf_distanceNm(a, b) * 1852.0;
-}
-
 // Where the reports put the aircraft at that time (none outside them).
 std::optional<GeoPosition> lf_reportedAt(const std::vector<Report>& reports, double t)
 {
@@ -108,7 +104,7 @@ double lf_medianMetresBehind(const JournalObject& object, const std::vector<Repo
     std::vector<double> metres;
     for (const JournalPose& pose : object.track)
         if (const auto at = lf_reportedAt(reports, pose.wall + streamMinusWall - behind))
-            metres.push_back(lf_metres(*at, lf_position(pose)));
+            metres.push_back(flight_tracks::gf_metres(*at, lf_position(pose)));
     if (metres.size() < 20)
         return 1e9;
     std::ranges::nth_element(metres, metres.begin() + metres.size() / 2);
@@ -225,7 +221,7 @@ protected:
                 const Journal journal = gf_readJournal(journalFile(folders));
                 const JournalObject* object = journal.byTail("TRA5521");
                 return object != nullptr && !object->track.empty() &&
-                       lf_metres(lf_position(object->track.back()), arrival.back().position) <
+                       flight_tracks::gf_metres(lf_position(object->track.back()), arrival.back().position) <
                            nearLastReportMetres;
             },
             60s);

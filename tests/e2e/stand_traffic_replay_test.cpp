@@ -324,21 +324,23 @@ TEST_F(StandTrafficReplay, StaticsParkAtTheirStandsAndGiveWayToTheLandingOne)
     ChildProcess replay(toolFolder / "traffic_replay", folders.root(),
                         {"--port", "49005", recording().string()});
 
-    const auto parkedAtH3 = [&] {
-        const Journal seen = gf_readJournal(journal());
+    const auto parkedAtH3 = [&](const Journal& seen) {
         const JournalObject* object = seen.byTail(landing);
         return object != nullptr && !object->track.empty() &&
                flight_tracks::gf_metres(lf_at(object->track.back()), h3) < parkedMetres &&
                object->track.back().groundSpeed < 0.5;
     };
-    const auto departed = [&] {
-        const Journal seen = gf_readJournal(journal());
+    const auto departed = [&](const Journal& seen) {
         const JournalObject* object = seen.byTail(departure);
         return object != nullptr && std::ranges::any_of(object->track, [](const auto& pose) {
                    return pose.altitude > airborneFeet;
                });
     };
-    ASSERT_TRUE(waitFor([&] { return parkedAtH3() && departed(); }, 240s)) << log();
+    const auto bothDone = [&] {
+        const Journal seen = gf_readJournal(journal());
+        return parkedAtH3(seen) && departed(seen);
+    };
+    ASSERT_TRUE(waitFor(bothDone, 240s)) << log();
     EXPECT_EQ(replay.waitForExit(60s), 0);
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(30s), 0);

@@ -5,6 +5,7 @@
 #include "airportdata/loaded_airport.h"
 #include "engine/traffic_engine.h"
 #include "foundation/clock.h"
+#include "foundation/geometry.h"
 #include "parking/park_airport.h"
 #include "parking/real_learning.h"
 #include "settings/settings_keys.h"
@@ -25,7 +26,7 @@ using engine_test::gf_sample;
 using engine_test::MovementTest;
 
 constexpr double degree = std::numbers::pi / 180.0;
-constexpr double metre = 1.0 / 1852.0;
+constexpr double metre = 1.0 / metresPerNm;
 const GeoPosition standA1{50.0400, 8.5600};
 
 class StandEntry : public MovementTest {

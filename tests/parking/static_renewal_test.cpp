@@ -43,7 +43,7 @@ StaticAircraft lf_static(std::string callsign, const ParkPos& at, const WeekSlot
 {
     StaticAircraft parked = parking_test::staticAircraft(
         std::move(callsign), static_cast<uint32_t>(g_staticAircraft.size() + 1), at.number);
-    parked.standPosition = {at.latitude, at.longitude};
+    parked.standPosition = at.position();
     parked.arrivalSlot = arrival;
     parked.coupledCallsign1 = std::move(coupled1);
     parked.coupledCallsign2 = std::move(coupled2);
