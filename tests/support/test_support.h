@@ -25,18 +25,22 @@ private:
 
 // A working folder with docs/ and input/ and temporary application-data folders (XDG_CONFIG_HOME,
 // XDG_DATA_HOME, XDG_RUNTIME_DIR set to folders inside it); the process works in it until the
-// object goes. Each test runs in its own process, so changing the environment is safe.
+// object goes. The program looks its application-data folder up once per process, so every test
+// of a process gets the same folders, emptied when the object comes and when it goes; one at a
+// time (a second while one lives throws std::logic_error).
 class ProgramFolders {
 public:
     ProgramFolders();
     ~ProgramFolders();
+    ProgramFolders(const ProgramFolders&) = delete;
+    ProgramFolders& operator=(const ProgramFolders&) = delete;
     const std::filesystem::path& work() const { return work_; }
     const std::filesystem::path& roaming() const { return roaming_; }
     const std::filesystem::path& local() const { return local_; }
-    const std::filesystem::path& root() const { return root_.path(); }
+    const std::filesystem::path& root() const { return root_; }
 
 private:
-    TempFolder root_;
+    std::filesystem::path root_;
     std::filesystem::path work_, roaming_, local_;
     std::filesystem::path previousWorkingFolder_;
 };
