@@ -114,8 +114,13 @@ public:
 
 class StartUpConfiguration : public ::testing::Test {
 protected:
+    // Each test is the first start of a process: the database and the airport directory, read
+    // once per process, are not read yet.
     StartUpConfiguration()
     {
+        dbase = Dbase{};
+        dbaseRead = false;
+        airportDirectory = AirportDirectory{};
         setenv("MORVANE_UI", "headless", 1);
         testing_support::copyReadyWorkingFolder(folders_.work());
         fs::create_directories(paths::appDataFolder());
@@ -132,8 +137,10 @@ protected:
             ui::gf_setText(control->controlId, "7");
     }
 
+    // The tests stand in for the exit worker when they make a start a restart.
     ~StartUpConfiguration() override
     {
+        restarting = false;
         ui::gf_quit(0);
         windowThread_.join();
         gf_closeLog();
