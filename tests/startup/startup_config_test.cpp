@@ -432,7 +432,7 @@ TEST_F(StartUpConfiguration, AnExitDuringTheUpdateCheckEndsItAfterTheCheck)
     using namespace std::chrono_literals;
     installSimulator();
     const SilentServer silent;
-    setenv("MORVANE_DOWNLOAD_BASE", silent.base().c_str(), 1);
+    const testing_support::ScopedEnvironment base("MORVANE_DOWNLOAD_BASE", silent.base());
     std::thread configuration([] { EXPECT_NO_THROW(gf_startUpConfiguration()); });
     ASSERT_TRUE(testing_support::waitFor([] { return logCount("LATERAL_RANGE=40") == 1; }));
     std::this_thread::sleep_for(300ms);

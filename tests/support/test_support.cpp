@@ -3,12 +3,14 @@
 #include "liveries/community_maker.h"
 #include "liveries/saved_scan_maker.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace testing_support {
 
@@ -83,6 +85,28 @@ ProgramFolders::~ProgramFolders()
     }
 }
 
+namespace {
+
+void lf_setEnvironment(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+} // namespace
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name))
+{
+    if (const char* previous = std::getenv(name_.c_str()))
+        previous_ = previous;
+    lf_setEnvironment(name_, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { lf_setEnvironment(name_, previous_); }
+
 // An AI-traffic package with a livery of every traffic category, so that a scan of the
 // installation switches none of them off.
 constexpr std::string_view fakeTrafficLiveries = R"(
@@ -112,6 +136,22 @@ std::filesystem::path installFakeSimulator(const ProgramFolders& folders,
     std::filesystem::create_directories(cfg.parent_path());
     writeFile(cfg, "InstalledPackagesPath \"" + packages.string() + "\"\r\n");
     return packages;
+}
+
+std::string caseName(std::string_view label)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char c : label) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!std::isalnum(byte)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(byte)) : c;
+        wordStart = false;
+    }
+    return name;
 }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,20 @@ private:
     std::filesystem::path previousWorkingFolder_;
 };
 
+// An environment variable set to the value (unset for std::nullopt) until the object goes, when
+// the value it had before comes back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
 // A simulator installation of the 2020 family: a package folder with Official and a Community
 // folder holding one AI-traffic package (eight liveries, at least one of every traffic
 // category), named by the Store family's UserCfg.opt in the local application-data folder.
@@ -53,6 +68,10 @@ std::filesystem::path installFakeSimulator(const ProgramFolders& folders);
 // The same with the liveries of a list in the form gf_parseLiveryList reads.
 std::filesystem::path installFakeSimulator(const ProgramFolders& folders,
                                            std::string_view liveryList);
+
+// A parameterised case's name from its label: the letters and digits of each word, the words
+// capitalised and joined ("a pack of 16 MiB" gives "APackOf16MiB"), the same in every build.
+std::string caseName(std::string_view label);
 
 // Waits until the condition holds or the timeout passes; true when it held.
 bool waitFor(const std::function<bool()>& condition,
