@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "feed/realtraffic_link.h"
@@ -449,25 +450,145 @@ TEST_F(RealTrafficLink, TheExitWorkersCloseMeetsTheMainLoopsSendsCleanly)
     EXPECT_FALSE(rtConnected.load());
 }
 
-TEST_F(RealTrafficLink, AWaitForRealTrafficEndsAtTheCloseOrAnExitRequest)
+TEST_F(RealTrafficLink, AWaitForRealTrafficEndsAtAnExitRequest)
 {
-    const std::vector<std::pair<const char*, std::function<void()>>> endings{
-        {"close", [] { gf_closeRealTrafficLink(); }},
-        {"exit request", [] { exitRequested = true; }},
-    };
-    for (const auto& [name, end] : endings) {
-        SCOPED_TRACE(name);
-        exitRequested = false;
-        auto handshake = startHandshake();
-        ASSERT_TRUE(waitFor([] { return lf_statusMessage() == "Waiting for RealTraffic to connect to Morvane ..."; }));
-        end();
-        EXPECT_EQ(handshake.wait_for(2s), std::future_status::ready);
-        EXPECT_FALSE(windowState.rtLampOn.load());
-        EXPECT_FALSE(rtConnected.load());
-        gf_closeRealTrafficLink();
-    }
+    auto handshake = startHandshake();
+    ASSERT_TRUE(waitFor([] { return lf_statusMessage() == "Waiting for RealTraffic to connect to Morvane ..."; }));
+    exitRequested = true;
+    EXPECT_EQ(handshake.wait_for(2s), std::future_status::ready);
     exitRequested = false;
+    EXPECT_FALSE(windowState.rtLampOn.load());
+    EXPECT_FALSE(rtConnected.load());
     EXPECT_TRUE(gf_logLinesWith("RealTraffic connected").empty());
+}
+
+// The main-loop thread of a case: makes its step again and again until it goes, counting the
+// steps that ended.
+class MainLoopThread {
+public:
+    explicit MainLoopThread(std::function<void()> step)
+        : thread_([this, step = std::move(step)] {
+              while (!stop_.load()) {
+                  step();
+                  ++steps_;
+              }
+          })
+    {
+    }
+    ~MainLoopThread()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    MainLoopThread(const MainLoopThread&) = delete;
+    MainLoopThread& operator=(const MainLoopThread&) = delete;
+
+    // The step under way ends within the time.
+    bool stepEndsWithin(std::chrono::milliseconds time) const
+    {
+        const int now = steps_.load();
+        return waitFor([&] { return steps_.load() > now; }, time);
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> steps_{0};
+    std::thread thread_;
+};
+
+// A case's RealTraffic (one that answers, or one that stops reading after its reply) and
+// main-loop thread; the thread goes first.
+struct LinkScene {
+    std::optional<PeerThread> peer;
+    net::TcpConnection stalled;
+    std::optional<MainLoopThread> loop;
+};
+
+// What the main-loop thread may be doing with the link when the exit worker closes it: the
+// preparation returns once the thread is at it.
+struct LinkUse {
+    const char* name;
+    std::function<void(LinkScene&, uint16_t port)> prepare;
+    int rounds;
+};
+
+void lf_shakeHands(LinkScene& scene, uint16_t port)
+{
+    auto handshake = std::async(std::launch::async, [] { gf_waitForRealTraffic(); });
+    scene.peer.emplace(port, std::vector<std::string>{proReply});
+    ASSERT_EQ(handshake.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(rtConnected.load());
+}
+
+const LinkUse linkUses[] = {
+    {"waiting for RealTraffic to connect",
+     [](LinkScene& scene, uint16_t) {
+         scene.loop.emplace([] { gf_waitForRealTraffic(); });
+         ASSERT_TRUE(waitFor(
+             [] { return lf_statusMessage() == "Waiting for RealTraffic to connect to Morvane ..."; }));
+     },
+     5},
+    {"waiting for a version reply that never comes",
+     [](LinkScene& scene, uint16_t port) {
+         scene.loop.emplace([] { gf_waitForRealTraffic(); });
+         scene.peer.emplace(port, std::vector<std::string>{});
+         ASSERT_TRUE(scene.peer->waitForLines(1));
+     },
+     5},
+    {"looking for a RealTraffic that went away, pass after pass",
+     [](LinkScene& scene, uint16_t port) {
+         lf_shakeHands(scene, port);
+         scene.peer->drop();
+         scene.loop.emplace([] { gf_sendUserPosition(); });
+         ASSERT_TRUE(waitFor([] { return !rtConnected.load(); }));
+     },
+     5},
+    {"sending positions to a RealTraffic that reads them",
+     [](LinkScene& scene, uint16_t port) {
+         lf_shakeHands(scene, port);
+         scene.loop.emplace([] { gf_sendUserPosition(); });
+         ASSERT_TRUE(scene.peer->waitForLines(50));
+     },
+     5},
+    // Its buffers fill within seconds; then a send blocks until its timeout.
+    {"sending a position to a RealTraffic that stopped reading",
+     [](LinkScene& scene, uint16_t port) {
+         auto handshake = std::async(std::launch::async, [] { gf_waitForRealTraffic(); });
+         ASSERT_EQ(scene.stalled.connectTo(net::loopbackAddress, port), 0);
+         ASSERT_TRUE(scene.stalled.waitReadable(5s));
+         std::array<char, 64> request{};
+         int error = 0;
+         ASSERT_GT(scene.stalled.receive(std::span(request), error), 0);
+         ASSERT_EQ(scene.stalled.send(proReply), 0);
+         ASSERT_EQ(handshake.wait_for(10s), std::future_status::ready);
+         scene.loop.emplace([] { gf_sendUserPosition(); });
+         ASSERT_TRUE(waitFor([&] { return !scene.loop->stepEndsWithin(100ms); }, 60s));
+         ASSERT_TRUE(rtConnected.load()) << "the blocked send has not given up yet";
+     },
+     1},
+};
+
+// The exit worker's close ends within a second whatever the main-loop thread is doing with the
+// link, and so does that thread's step. Each case runs a few times: a close that only sometimes
+// gets hold of the link shows as one that does not.
+TEST_F(RealTrafficLink, ACloseEndsWithinASecondWhateverTheLinkIsDoing)
+{
+    for (const LinkUse& use : linkUses) {
+        for (int round = 0; round < use.rounds; ++round) {
+            SCOPED_TRACE(fmt::format("{}, round {}", use.name, round));
+            port = lf_freeTcpPort();
+            PORT_NUMBER.assign(std::to_string(port));
+            gf_openRealTrafficServer(PORT_NUMBER.get());
+            LinkScene scene;
+            use.prepare(scene, port);
+            const auto start = std::chrono::steady_clock::now();
+            gf_closeRealTrafficLink();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+            ASSERT_TRUE(scene.loop);
+            EXPECT_TRUE(scene.loop->stepEndsWithin(1s));
+            EXPECT_FALSE(rtConnected.load());
+        }
+    }
 }
 
 TEST_F(RealTrafficLink, ServerSetUpFailuresAreSystemErrors)
