@@ -20,6 +20,7 @@
 #include "foundation/log.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
@@ -37,7 +38,7 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t receiveBufferSize = 8192;
 // RealTraffic answers the version request at once; a reply that has not come whole by then
-// will not come.
+// will not come. A fixed wait: tests shorten it with the others (foundation/wait_scale.h).
 constexpr auto versionReplyTimeout = 5s;
 // The longest a wait holds the link: the exit worker's close waits for it at most this long.
 constexpr auto waitStep = 100ms;
@@ -193,7 +194,7 @@ bool receive(std::string& reply, bool& complete)
 // timeout passes (then what came, maybe nothing). Nothing when the connection ended first.
 std::optional<std::string> lf_receiveVersionReply()
 {
-    const auto deadline = std::chrono::steady_clock::now() + versionReplyTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + gf_fixedWait(versionReplyTimeout);
     std::string reply;
     bool complete = false;
     while (!complete) {

@@ -24,6 +24,7 @@
 #include "foundation/log.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
@@ -182,7 +183,11 @@ protected:
     {
         gf_closeRealTrafficLink();
         gf_closeLog();
+        gf_setWaitScale(1);
     }
+
+    // The version reply's timeout of 5 s at a twentieth.
+    static void shortenFixedWaits() { gf_setWaitScale(0.05); }
 
     // The start of a traffic run up to the handshake, bounded: a wait that does not end within
     // the timeout is ended by closing the link, as the exit worker does.
@@ -246,6 +251,7 @@ TEST_F(RealTrafficLink, HandshakeReadsTheVersionAndLevelOfAWholeReply)
 
 TEST_F(RealTrafficLink, AVersionReplyThatNeverComesWholeGivesTheStandardLevel)
 {
+    shortenFixedWaits();
     rtProfessional = true;
     auto handshake = startHandshake();
     PeerThread peer(port, {"\r\n"});
@@ -277,6 +283,8 @@ TEST_F(RealTrafficLink, ARealTrafficThatLeavesDuringTheHandshakeIsWaitedForAgain
 
 TEST_F(RealTrafficLink, AReplyThatIsNoVersionObjectEndsTheHandshakeWithAnException)
 {
+    // The last reply never comes whole: the handshake waits out the reply's timeout.
+    shortenFixedWaits();
     const std::vector<std::string> replies{"version 9.1\r\n", "[2]", R"({"version":9.1})",
                                            R"({"version":"9.1","level":"2"})", R"({"version":"9.1",)"};
     for (const std::string& reply : replies) {
