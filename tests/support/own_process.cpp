@@ -21,6 +21,8 @@ namespace {
 constexpr const char* ownTestVariable = "MORVANE_TEST_IN_OWN_PROCESS";
 // Far above the longest whole-program test; the test runner's own timeout comes first.
 constexpr auto longestRun = std::chrono::minutes(30);
+// Taken at the start: a build during the run replaces the file the process was started from.
+const std::filesystem::path testBinary = std::filesystem::read_symlink("/proc/self/exe");
 
 } // namespace
 
@@ -36,8 +38,7 @@ bool inProcessOfItsOwn()
     // The run's own output goes first, then the child's.
     std::cout.flush();
     std::fflush(nullptr);
-    ChildProcess run(std::filesystem::canonical("/proc/self/exe"),
-                     std::filesystem::current_path(), {"--gtest_filter=" + name});
+    ChildProcess run(testBinary, std::filesystem::current_path(), {"--gtest_filter=" + name});
     EXPECT_EQ(run.waitForExit(longestRun), std::optional<int>(0))
         << name << " failed in a process of its own";
     return false;
