@@ -74,6 +74,8 @@ void gf_leaveParkAirport()
     g_learnedUpdates = 0;
     parkingParametersChanged = false;
     g_parkStands.clear();
+    g_handmade = false;
+    g_rtTrafficWeek = 0;
     g_parkAirportInfo = {"", "", -1};
     gf_forgetNearestStand();
     lastUserStand.clear();
