@@ -250,7 +250,9 @@ bool lf_simpleParse(std::string_view line, const SimpleScene& scene,
         fields.push_back(line.substr(start, comma - start));
         start = comma + 1;
     }
-    const auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string_view{}; };
+    const auto field = [&](std::size_t i) {
+        return i < fields.size() ? fields[i] : std::string_view{};
+    };
     const auto timestamp = lf_number(field(14));
     if (!timestamp)
         return false;

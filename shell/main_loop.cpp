@@ -320,7 +320,7 @@ void gf_resetMainLoopState()
     flightPaused = false;
     secondCounter = 0;
     renewalInProgress = false;
-    // A request the old run's loop did not serve asked about that run: the new run starts with none.
+    // A request the old run's loop did not serve was about that run: the new one starts with none.
     for (std::atomic<bool>* request :
          {&staticRenewalRequested, &blockChanged, &objectIdChanged, &flushStaticRequested,
           &rereadRequested, &clearUnmatchedRequested, &navLightsRequested, &autoRangeRequested,

@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,7 @@ using testing_support::waitFor;
 constexpr UserPose exampleUser{51.47, -0.46, 0.02, 0.1, 1.5, 5.0, 3.0};
 const std::string exampleLine = "Qs121=2000;10000;1.500000;5000;3000;0.898321;-0.008029";
 const std::string proReply = R"({"version":"9.1","level":2})";
+constexpr std::string_view waitingText = "Waiting for RealTraffic to connect to Morvane ...";
 
 uint16_t lf_freeTcpPort()
 {
@@ -461,7 +463,7 @@ TEST_F(RealTrafficLink, TheExitWorkersCloseMeetsTheMainLoopsSendsCleanly)
 TEST_F(RealTrafficLink, AWaitForRealTrafficEndsAtAnExitRequest)
 {
     auto handshake = startHandshake();
-    ASSERT_TRUE(waitFor([] { return lf_statusMessage() == "Waiting for RealTraffic to connect to Morvane ..."; }));
+    ASSERT_TRUE(waitFor([] { return lf_statusMessage() == waitingText; }));
     exitRequested = true;
     EXPECT_EQ(handshake.wait_for(2s), std::future_status::ready);
     exitRequested = false;
@@ -532,8 +534,7 @@ const LinkUse linkUses[] = {
     {"waiting for RealTraffic to connect",
      [](LinkScene& scene, uint16_t) {
          scene.loop.emplace([] { gf_waitForRealTraffic(); });
-         ASSERT_TRUE(waitFor(
-             [] { return lf_statusMessage() == "Waiting for RealTraffic to connect to Morvane ..."; }));
+         ASSERT_TRUE(waitFor([] { return lf_statusMessage() == waitingText; }));
      },
      5},
     {"waiting for a version reply that never comes",

@@ -113,7 +113,9 @@ TEST_P(HostileSettingsFile, LoadsAndSavesWithinBounds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileSettingsFile, ::testing::ValuesIn(hostileFiles),
-                         [](const auto& info) { return testing_support::caseName(info.param.label); });
+                         [](const auto& info) {
+                             return testing_support::caseName(info.param.label);
+                         });
 
 using SettingsFileBounds = SettingsFixture;
 

@@ -269,6 +269,8 @@ TEST_P(ArchiveBombs, AreRefusedAndLeaveNothingLargeBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBombs, ::testing::ValuesIn(archiveCases),
-                         [](const auto& info) { return testing_support::caseName(info.param.label); });
+                         [](const auto& info) {
+                             return testing_support::caseName(info.param.label);
+                         });
 
 } // namespace
