@@ -5,11 +5,13 @@
 // aircraft at every fit of both passes.
 //
 // Counters: median_ms of one planning; planned entries. Goal: median at most 20 ms, so that a
-// calculation or a renewal at a large airport does not hold up the 10 ms loop for long.
+// calculation or a renewal at a large airport does not hold up the 10 ms loop for long. The
+// last line prints the median beside that bound and the main-loop passes it holds up.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ constexpr double baseLat = 50.0333;
 constexpr double baseLon = 8.5706;
 constexpr double spacing = 0.0002; // degrees, about 22 m: neighbours too close for two B738
 constexpr int32_t tuesday = 2;
+constexpr double goalMs = 20.0;
+constexpr double loopPassMs = 10.0;
 
 GeoPosition lf_gridPosition(int index)
 {
@@ -108,8 +112,12 @@ void BM_planStands(benchmark::State& state)
         millis.push_back(seconds * 1e3);
     }
     std::ranges::sort(millis);
-    state.counters["median_ms"] = millis[millis.size() / 2];
+    const double median = millis[millis.size() / 2];
+    state.counters["median_ms"] = median;
     state.counters["planned"] = static_cast<double>(g_parkingPlan.size());
+    std::printf("planning %d stands: median %.1f ms, largest %.1f ms (goal: median at most "
+                "%.0f ms); the median holds up %.1f passes of the %.0f ms main loop\n",
+                standCount, median, millis.back(), goalMs, median / loopPassMs, loopPassMs);
     g_parkingPlan.clear();
     g_staticAircraft.clear();
     g_parkStands.clear();

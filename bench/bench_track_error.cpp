@@ -13,6 +13,12 @@
 // the track's path (its shape without its timing) and median_offset_s, how much earlier (+) the
 // aircraft is there than the real one was; the compared seconds, and removed (1 when the object
 // was removed after its data ended).
+//
+// The baseline beside each line: the simplest follower that uses the same reports, which joins
+// each report to the next by a straight line at constant speed, 30 s behind; base_median_m and
+// base_max_m are its distance at the same seconds. The reports here lie exactly on the track,
+// so its error is the chord between two reports: the least any follower of 2-s reports can
+// promise without knowing the track.
 
 #include <chrono>
 #include <cmath>
@@ -152,6 +158,8 @@ bool lf_delivered(const LiveAircraft& aircraft)
 struct Errors {
     std::vector<double> metres; // from where the aircraft was 30 s before
     std::vector<double> feet;
+    std::vector<double> baselineMetres; // the reports joined by straight lines
+    std::vector<double> baselineFeet;
     std::vector<double> pathMetres; // from the nearest point of its path
     std::vector<double> offsets;    // s: the time of that point less the time 30 s before
     bool removed = false;
@@ -166,6 +174,28 @@ void lf_notePath(const Track& track, double t, const GeoPosition& at, Errors& er
         return;
     errors.pathMetres.push_back(nearest.metres);
     errors.offsets.push_back(nearest.t - t);
+}
+
+// Where the straight line between the two reports around the time puts the aircraft.
+TrackPoint lf_betweenReports(const Track& track, double t)
+{
+    const double reportGap = reportTicks / 100.0;
+    const double before = std::floor(t / reportGap) * reportGap;
+    const TrackPoint from = flight_tracks::gf_pointAt(track, before);
+    const TrackPoint to = flight_tracks::gf_pointAt(track, before + reportGap);
+    const double share = (t - before) / reportGap;
+    TrackPoint point = from;
+    point.position = {from.position.lat + share * (to.position.lat - from.position.lat),
+                      from.position.lon + share * (to.position.lon - from.position.lon)};
+    point.altitude = from.altitude + share * (to.altitude - from.altitude);
+    return point;
+}
+
+void lf_noteBaseline(const Track& track, double t, const TrackPoint& truth, Errors& errors)
+{
+    const TrackPoint joined = lf_betweenReports(track, t);
+    errors.baselineMetres.push_back(flight_tracks::gf_metres(joined.position, truth.position));
+    errors.baselineFeet.push_back(std::abs(joined.altitude - truth.altitude));
 }
 
 Errors lf_fly(const Replay& replay)
@@ -197,6 +227,7 @@ Errors lf_fly(const Replay& replay)
         errors.metres.push_back(flight_tracks::gf_metres(at, truth.position));
         errors.feet.push_back(std::abs(object->pose.altitude - truth.altitude));
         lf_notePath(track, reported / 100.0, at, errors);
+        lf_noteBaseline(track, reported / 100.0, truth, errors);
     }
     return errors;
 }
@@ -232,6 +263,10 @@ void BM_trackError(benchmark::State& state)
     state.counters["path_median_m"] = path.median;
     state.counters["path_max_m"] = path.largest;
     state.counters["median_offset_s"] = offset.median;
+    const auto baseMetres = flight_tracks::gf_spread(errors.baselineMetres);
+    const auto baseFeet = flight_tracks::gf_spread(errors.baselineFeet);
+    state.counters["base_median_m"] = baseMetres.median;
+    state.counters["base_max_m"] = baseMetres.largest;
     state.counters["seconds"] = static_cast<double>(errors.metres.size());
     state.counters["removed"] = errors.removed ? 1 : 0;
     std::printf("%s\n",
@@ -240,6 +275,13 @@ void BM_trackError(benchmark::State& state)
                             "{:5.1f} m, largest {:5.1f} m; ahead by {:4.1f} s; {} s compared",
                             replay.name, metres.median, metres.largest, feet.median, feet.largest,
                             path.median, path.largest, offset.median, errors.metres.size())
+                    .c_str());
+    std::printf("%s\n",
+                fmt::format("  baseline {:9}: the reports joined by straight lines median "
+                            "{:5.1f} m, largest {:5.1f} m, altitude median {:5.1f} ft, largest "
+                            "{:5.1f} ft",
+                            replay.name, baseMetres.median, baseMetres.largest, baseFeet.median,
+                            baseFeet.largest)
                     .c_str());
 }
 

@@ -1,17 +1,34 @@
 // bench_traffic_parser: TrafficReader::onDatagram and processLine on a realistic mix of traffic
-// lines (kept in the air and on the ground, dropped at each filter), beside a naive parser of the
-// same lines (std::string fields, std::stod) in the same run. Items are lines.
+// lines (kept in the air and on the ground, dropped at each filter), beside two other parsers of
+// the same lines in the same run. Items are lines.
+//
+// The baseline is the parser a competent engineer would write first: the fields cut as
+// string_views, the numbers read with std::from_chars, the same filters in the same order, the
+// kept line copied into a record of strings and queued under a mutex. The naive parser
+// (stringstream, getline, std::stod) shows what the first versions cost. After the runs the
+// last lines print how many times as fast processLine is as each.
 //
 // The counter allocs_per_line of the dropped-only run counts the heap allocations a dropped line
 // costs: it should be 0.
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
+#include <map>
 #include <mutex>
 #include <new>
+#include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -188,11 +205,214 @@ void BM_naiveBaseline_mix(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(handled));
 }
 
+// The competent simple parser: what processLine does, written plainly.
+struct SimpleRecord {
+    std::string type, callsign, registration, origin, destination;
+    PositionSample sample;
+    double timestamp = 0.0;
+    uint32_t hexid = 0;
+};
+
+struct SimpleScene {
+    GeoPosition reference;
+    double rangeNm = 0.0;
+    GeoPosition parkAirport;
+    double elevation = 0.0;
+};
+
+std::optional<double> lf_number(std::string_view field)
+{
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool lf_isAny(std::string_view text, std::initializer_list<std::string_view> list)
+{
+    return std::ranges::find(list, text) != list.end();
+}
+
+bool lf_simpleParse(std::string_view line, const SimpleScene& scene,
+                    std::vector<std::string_view>& fields, SimpleRecord& record)
+{
+    if (line.find(" VEH") != std::string_view::npos)
+        return false;
+    fields.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) {
+            if (start < line.size())
+                fields.push_back(line.substr(start));
+            break;
+        }
+        fields.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+    const auto field = [&](std::size_t i) {
+        return i < fields.size() ? fields[i] : std::string_view{};
+    };
+    const auto timestamp = lf_number(field(14));
+    if (!timestamp)
+        return false;
+    std::string_view registration = field(11);
+    if (registration == "null" || registration.size() > 12)
+        registration = {};
+    if (registration.empty() && field(15) == "F")
+        return false;
+    const auto lat = lf_number(field(2));
+    const auto lon = lf_number(field(3));
+    if (!lat || !lon || std::abs(*lat) > 90.0 || std::abs(*lon) > 180.0)
+        return false;
+    if (*lat >= 0.0 && *lat <= 0.0009 && *lon >= 0.0 && *lon <= 0.05)
+        return false;
+    if (gf_distanceNm(scene.reference, {*lat, *lon}) > scene.rangeNm)
+        return false;
+    std::string_view type = field(10);
+    if (lf_isAny(type, {"null", "0", "ZZZZ"}))
+        type = {};
+    const std::string_view category = field(28);
+    if (category.empty() || lf_isAny(category, {"B1", "B2", "B4", "C1", "C2"}) || type.empty() ||
+        type.size() > 4 || lf_isAny(type, {"GRND", "GLID", "SERV", "BALL", "PARA", "SHIP", "EMER"}))
+        return false;
+    PositionSample& sample = record.sample;
+    sample = PositionSample{};
+    if (field(17) == "adsb_icao") {
+        const auto heading = lf_number(field(25));
+        if (!heading || *heading > 360.0)
+            return false;
+        sample.hasTrueHeading = *heading >= 0.0;
+        sample.trueHeading = *heading * std::numbers::pi / 180.0;
+    }
+    uint32_t hexid = 0;
+    const std::string_view hexField = field(1);
+    if (std::from_chars(hexField.data(), hexField.data() + hexField.size(), hexid).ec !=
+            std::errc() ||
+        hexid <= 10000)
+        return false;
+    const auto groundSpeed = lf_number(field(8));
+    const auto altitudeRead = lf_number(field(4));
+    if (!groundSpeed || !altitudeRead)
+        return false;
+    double altitude = *altitudeRead;
+    const double height = altitude - scene.elevation;
+    const bool nearGround = height <= 0.0 || (std::abs(height) <= 45.0 && *groundSpeed <= 120.0) ||
+                            (std::abs(height) <= 90.0 && *groundSpeed <= 80.0) ||
+                            (std::abs(height) <= 120.0 && *groundSpeed <= 43.0);
+    if (altitude <= 0.0 || *groundSpeed <= 35.0 || (altitude < 14000.0 && nearGround))
+        altitude = 0.0;
+    std::string_view callsign = field(9) == "null" ? std::string_view{} : field(9);
+    if (callsign.starts_with("TOW ") || callsign == "ERARMTR0")
+        return false;
+    if (callsign.find('@') != std::string_view::npos)
+        callsign = {};
+    if (registration.empty() && callsign.empty())
+        return false;
+    if (altitude == 0.0 && gf_distanceNm({*lat, *lon}, scene.parkAirport) > 5.0)
+        return false;
+    const auto track = field(7).empty() ? std::optional<double>(0.0) : lf_number(field(7));
+    const auto verticalRate = lf_number(field(5));
+    const auto roll = lf_number(field(23));
+    const auto trueAirspeed = lf_number(field(20));
+    if (!track || !verticalRate || (altitude != 0.0 && !roll) || !trueAirspeed)
+        return false;
+    sample.lat = *lat;
+    sample.lon = *lon;
+    sample.altitude = altitude;
+    sample.airborne = altitude != 0.0;
+    sample.groundSpeed = *groundSpeed;
+    sample.heading = *track;
+    sample.verticalRate = *verticalRate;
+    sample.roll = altitude != 0.0 ? -*roll * std::numbers::pi / 180.0 : 0.0;
+    sample.trueAirspeed = *trueAirspeed;
+    record.type = type;
+    record.callsign = callsign;
+    record.registration = registration;
+    record.origin = field(12) == "null" ? std::string_view{} : field(12);
+    record.destination = field(13) == "null" ? std::string_view{} : field(13);
+    record.timestamp = *timestamp;
+    record.hexid = hexid;
+    return true;
+}
+
+void BM_simpleBaseline_mix(benchmark::State& state)
+{
+    const std::vector<std::string> lines = lf_mix();
+    const SimpleScene scene{{50.0333, 8.5706}, 40.0, {50.0333, 8.5706}, 364.0};
+    std::vector<std::string_view> fields;
+    std::mutex queueMutex;
+    std::deque<SimpleRecord> queue;
+    std::size_t next = 0;
+    std::size_t handled = 0;
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        SimpleRecord record;
+        if (lf_simpleParse(lines[next], scene, fields, record)) {
+            const std::lock_guard lock(queueMutex);
+            queue.push_back(std::move(record));
+            ++kept;
+        }
+        next = next + 1 == lines.size() ? 0 : next + 1;
+        if (++handled % 4096 == 0)
+            queue.clear();
+    }
+    // Every pass over the mix keeps its kept lines and drops the rest, as processLine does.
+    const std::size_t passes = handled / lines.size();
+    if (kept < passes * keptLines.size() || kept > (passes + 1) * keptLines.size())
+        state.SkipWithError("the simple parser keeps other lines than processLine");
+    state.SetItemsProcessed(static_cast<int64_t>(handled));
+}
+
+// Keeps each run's lines a second for the comparison lines.
+class ComparisonReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                linesPerSecond_[run.benchmark_name()] = run.counters.at("items_per_second").value;
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printComparison() const
+    {
+        const auto processLine = linesPerSecond_.find("BM_processLine_mix");
+        if (processLine == linesPerSecond_.end())
+            return;
+        for (const auto& [name, label] :
+             {std::pair{"BM_simpleBaseline_mix", "the competent simple parser (baseline)"},
+              std::pair{"BM_naiveBaseline_mix", "the naive parser"}}) {
+            const auto other = linesPerSecond_.find(name);
+            if (other == linesPerSecond_.end())
+                continue;
+            std::printf("the mix: processLine %.2f times as fast as %s (%.2f M lines/s against "
+                        "%.2f M lines/s)\n",
+                        processLine->second / other->second, label, processLine->second / 1e6,
+                        other->second / 1e6);
+        }
+    }
+
+private:
+    std::map<std::string, double> linesPerSecond_;
+};
+
 } // namespace
 
 BENCHMARK(BM_processLine_mix);
 BENCHMARK(BM_processLine_kept);
 BENCHMARK(BM_processLine_dropped);
+BENCHMARK(BM_simpleBaseline_mix);
 BENCHMARK(BM_naiveBaseline_mix);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ComparisonReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printComparison();
+    benchmark::Shutdown();
+    return 0;
+}

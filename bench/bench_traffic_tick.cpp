@@ -6,11 +6,13 @@
 // tick itself is timed.
 //
 // Counters: median_us, p99_us and max_us of one tick; live and moved aircraft. Goal: median at
-// most 100 us (1 % of the tick's budget).
+// most 100 us (1 % of the tick's budget). The last line prints the figures beside that bound
+// and the 10 ms budget of a tick, and the median's cost per aircraft.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +42,8 @@ constexpr double reportGap = 5.0;   // s between two reports of one aircraft
 constexpr double lonPerReport = 0.006; // about 250 kt eastbound
 constexpr int reportTicks = 500;       // the reports' due ticks lie 5 s apart
 constexpr int queuedReports = 7;       // each aircraft starts with this many samples
+constexpr double goalUs = 100.0;
+constexpr double tickBudgetUs = 10000.0;
 
 // The aircraft's report number `report`: eastbound at 250 kt on a row of its own.
 TrafficRecord lf_report(int aircraft, int report)
@@ -171,9 +175,17 @@ void BM_trafficTick(benchmark::State& state)
         deadline += std::chrono::milliseconds(10);
         std::this_thread::sleep_until(deadline);
     }
-    state.counters["median_us"] = lf_percentile(micros, 0.5);
-    state.counters["p99_us"] = lf_percentile(micros, 0.99);
-    state.counters["max_us"] = lf_percentile(micros, 1.0);
+    const double median = lf_percentile(micros, 0.5);
+    const double p99 = lf_percentile(micros, 0.99);
+    const double largest = lf_percentile(micros, 1.0);
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = p99;
+    state.counters["max_us"] = largest;
+    std::printf("a tick with %d live and %d static aircraft: median %.0f us (goal: at most %.0f "
+                "us), p99 %.0f us, largest %.0f us, of a tick's budget of %.0f us; %.2f us per "
+                "aircraft\n",
+                liveCount, staticCount, median, goalUs, p99, largest, tickBudgetUs,
+                median / (liveCount + staticCount));
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
     // Aircraft that have left their first position (all of them, when the stream moves them).
     state.counters["moved"] = static_cast<double>(

@@ -20,6 +20,7 @@
 #include "foundation/log.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
@@ -37,13 +38,15 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t receiveBufferSize = 8192;
 // RealTraffic answers the version request at once; a reply that has not come whole by then
-// will not come.
+// will not come. A fixed wait: tests shorten it with the others (foundation/wait_scale.h).
 constexpr auto versionReplyTimeout = 5s;
 // The longest a wait holds the link: the exit worker's close waits for it at most this long.
 constexpr auto waitStep = 100ms;
 // A RealTraffic that stops reading makes the send fail after this long instead of holding the
-// main loop.
-constexpr auto sendTimeout = 2s;
+// main loop (or the close that waits for the link).
+constexpr auto sendTimeout = 500ms;
+// The goodbye to a RealTraffic that stopped reading is given up after this long.
+constexpr auto goodbyeTimeout = 100ms;
 
 // Winsock's getaddrinfo numbers for a missing and for an unknown service.
 constexpr int hostNotFound = 11001;
@@ -54,6 +57,11 @@ constexpr int typeNotFound = 10109;
 std::mutex linkMutex;
 net::TcpListener rtListenSocket;
 net::TcpConnection rtClientSocket;
+// Raised by the close before it takes linkMutex, lowered when the server opens again. The
+// main-loop thread looks at it before each wait and send and then leaves the link alone: a
+// mutex is not fair, and a thread that takes it again at once could keep the close waiting for
+// as long as it goes on. So the close waits for the one step under way at most.
+std::atomic<bool> linkClosing{false};
 
 void lf_repaintStatusPanel() { ui::gf_invalidate(window_bands::statusPanel); }
 
@@ -104,6 +112,8 @@ enum class AcceptResult { accepted, none, noServer };
 // Takes RealTraffic's connection when one comes within the wait.
 AcceptResult waitForClient(std::chrono::milliseconds wait)
 {
+    if (linkClosing.load())
+        return AcceptResult::noServer;
     const std::lock_guard lock(linkMutex);
     if (!rtListenSocket.isOpen())
         return AcceptResult::noServer;
@@ -184,7 +194,7 @@ bool receive(std::string& reply, bool& complete)
 // timeout passes (then what came, maybe nothing). Nothing when the connection ended first.
 std::optional<std::string> lf_receiveVersionReply()
 {
-    const auto deadline = std::chrono::steady_clock::now() + versionReplyTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + gf_fixedWait(versionReplyTimeout);
     std::string reply;
     bool complete = false;
     while (!complete) {
@@ -192,7 +202,7 @@ std::optional<std::string> lf_receiveVersionReply()
             deadline - std::chrono::steady_clock::now());
         if (left <= 0ms)
             break;
-        if (lf_exitUnderWay())
+        if (lf_exitUnderWay() || linkClosing.load())
             return std::nullopt;
         const std::lock_guard lock(linkMutex);
         if (!rtClientSocket.isOpen())
@@ -327,6 +337,7 @@ void gf_openRealTrafficServer(std::string_view portText)
     if (const int error = lf_portNumber(portText, port); error != 0)
         throw vtm::SysErrorException(1, fmt::format("getaddrinfo failed with error {}", error));
     const std::lock_guard lock(linkMutex);
+    linkClosing = false;
     const auto fail = [](int32_t code, const std::string& text) {
         rtListenSocket.close();
         throw vtm::SysErrorException(code, text);
@@ -358,7 +369,8 @@ void gf_waitForRealTraffic()
 
 void gf_sendSimTime(int64_t seconds)
 {
-    if (!rtConnected || seconds <= 0 || seconds > std::numeric_limits<int64_t>::max() / 1000)
+    if (linkClosing.load() || !rtConnected || seconds <= 0 ||
+        seconds > std::numeric_limits<int64_t>::max() / 1000)
         return;
     if (!sendDataPacket(fmt::format("Qs123={}\r\n", seconds * 1000)))
         lf_realTrafficGone();
@@ -366,7 +378,7 @@ void gf_sendSimTime(int64_t seconds)
 
 void gf_sendUserPosition()
 {
-    if (!rtOnThisPc)
+    if (!rtOnThisPc || linkClosing.load())
         return;
     const UserPose user = gf_userPoseForRealTraffic();
     if (!gf_validUserPosition(user.latitude, user.longitude))
@@ -386,8 +398,9 @@ void gf_sendUserPosition()
 
 void gf_closeRealTrafficLink()
 {
+    linkClosing = true;
     const std::lock_guard lock(linkMutex);
-    if (rtConnected)
+    if (rtConnected && rtClientSocket.setSendTimeout(goodbyeTimeout) == 0)
         lf_sendLocked("exit\r\n");
     rtClientSocket.close();
     rtListenSocket.close();

@@ -67,5 +67,7 @@ void gf_sendUserPosition();
 extern std::atomic<bool> realTrafficGone;
 
 // Sends "exit" while connected and closes both sockets. Ends a wait for RealTraffic on the other
-// thread. Any thread.
+// thread; from its start that thread leaves the link alone, so the close ends within a second
+// whatever the link was doing. Sends and waits on the link then do nothing until the next
+// gf_openRealTrafficServer. Any thread.
 void gf_closeRealTrafficLink();

@@ -24,6 +24,12 @@ int32_t gf_hardwareThreadCount()
 std::atomic<int32_t> scanWorkersRunning{0};
 int32_t scanWorkerLimit = gf_hardwareThreadCount();
 
+void gf_resetScanThrottle()
+{
+    scanWorkerLimit = gf_hardwareThreadCount();
+    scanWorkersRunning = 0;
+}
+
 void gf_waitForWorkerSlot()
 {
     std::unique_lock lock(g_slotMutex);

@@ -16,6 +16,9 @@ extern int32_t scanWorkerLimit;
 
 // The hardware threads of the machine, at least 1.
 int32_t gf_hardwareThreadCount();
+// The throttle as every start-up sets it before the scans: no worker running, the limit the
+// hardware threads.
+void gf_resetScanThrottle();
 
 // Returns when fewer than scanWorkerLimit scan workers run.
 void gf_waitForWorkerSlot();

@@ -7,10 +7,14 @@ void gf_resetWindowPanels()
     {
         const std::lock_guard lock(windowState.statusMutex);
         for (auto* text : {&windowState.userAircraftText, &windowState.parkAirportName,
+                           &windowState.parkAirportPublisher, &windowState.qualityText,
                            &windowState.simText, &windowState.rtEditionText,
                            &windowState.userStandText})
             text->clear();
     }
+    // The park airport was left with the run: none is shown.
+    windowState.parkAirportShown = false;
+    windowState.handMade = false;
     windowState.rtLampDark = true;
     windowState.rtLampOn = false;
     windowState.simConnected = false;

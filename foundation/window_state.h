@@ -105,6 +105,6 @@ struct WindowState {
 
 extern WindowState windowState;
 
-// A restart's reset of the panels: texts empty, lamps and counters back to their start values
-// (the status line is reset on its own, the liveries and file counts stay).
+// A restart's reset of the panels: texts empty, no park airport shown, lamps and counters back
+// to their start values (the status line is reset on its own, the liveries and file counts stay).
 void gf_resetWindowPanels();

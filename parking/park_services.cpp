@@ -7,8 +7,10 @@
 #include "parking/park_airport_choice.h"
 #include "parking/park_airport_list.h"
 #include "parking/parking_plan.h"
+#include "parking/parking_statistics.h"
 #include "parking/real_learning.h"
 #include "parking/stand_lookup.h"
+#include "parking/static_renewal.h"
 #include "platform/ui/window.h"
 #include "simlink/received_data.h"
 
@@ -65,9 +67,15 @@ void gf_leaveParkAirport()
     gf_resetParkAirportChoice();
     g_parkAirports.clear();
     g_parkingPlan.clear();
+    g_keptStatics.clear();
+    g_liveStayers.clear();
+    gf_clearRenewalRemovals();
     g_learnedHexids.clear();
     g_learnedUpdates = 0;
+    parkingParametersChanged = false;
     g_parkStands.clear();
+    g_handmade = false;
+    g_rtTrafficWeek = 0;
     g_parkAirportInfo = {"", "", -1};
     gf_forgetNearestStand();
     lastUserStand.clear();

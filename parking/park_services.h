@@ -13,8 +13,9 @@
 
 // The traffic reset's part: the park airport left (code emptied, position and elevation 0,
 // parking inactive, the ground elevation of the traffic filter unknown, no reserved stand), and
-// the park airport list, the loaded stands, the plan, the learned aircraft and updates and the
-// last stand searches of this run forgotten.
+// the park airport list, the loaded stands and what their file said of itself (hand-made, its
+// RealTraffic week), the plan and the renewal's lists, the learned aircraft and updates, the
+// parameter changes to save with them and the last stand searches of this run forgotten.
 void gf_leaveParkAirport();
 // The stand with this number is no longer taken by a live aircraft; nothing for a number no
 // loaded stand has.

@@ -123,8 +123,6 @@ bool lf_parkAirportInUse()
 
 void lf_restartReset(ExitReason reason)
 {
-    gf_resetStatus();
-    gf_resetFeedState();
     if (reason != ExitReason::RESTART_IPP) {
         for (auto* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {
             scan->current = false;
@@ -132,18 +130,7 @@ void lf_restartReset(ExitReason reason)
             scan->showCheckMark();
         }
     }
-    secondTick = false;
-    readerError = false;
-    userClosed = false;
-    gf_resetMainLoopState();
-    gf_storeUserAircraft({});
-    rtProfessional = false;
-    startUpPhase = true;
-    gf_setLateralRange(LATERAL_RANGE.current);
-    gf_resetSimLink();
-    gf_resetTraffic();
-    gf_resetWindowPanels();
-    exitReason = ExitReason::NOT_YET_SET;
+    gf_resetRunState();
     if (catalogueRebuildRequested.exchange(false)) {
         // The main loop matches from the catalogue: never beside one of its passes.
         const std::lock_guard pass(mainLoopPassMutex);
@@ -269,6 +256,24 @@ void gf_requestExit(ExitReason reason, int32_t delaySeconds)
     if (exitWorker.joinable())
         exitWorker.join();
     exitWorker = std::thread(FinalExit, delaySeconds);
+}
+
+void gf_resetRunState()
+{
+    gf_resetStatus();
+    gf_resetFeedState();
+    secondTick = false;
+    readerError = false;
+    userClosed = false;
+    gf_resetMainLoopState();
+    gf_storeUserAircraft({});
+    rtProfessional = false;
+    startUpPhase = true;
+    gf_setLateralRange(LATERAL_RANGE.current);
+    gf_resetSimLink();
+    gf_resetTraffic();
+    gf_resetWindowPanels();
+    exitReason = ExitReason::NOT_YET_SET;
 }
 
 void gf_joinExitWorker()

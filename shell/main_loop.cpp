@@ -37,6 +37,7 @@
 #include "simlink/sim_outbox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -317,9 +318,12 @@ void gf_mainLoop()
 void gf_resetMainLoopState()
 {
     flightPaused = false;
-    staticRenewalRequested = false;
     secondCounter = 0;
     renewalInProgress = false;
-    blockChanged = false;
-    objectIdChanged = false;
+    // A request the old run's loop did not serve was about that run: the new one starts with none.
+    for (std::atomic<bool>* request :
+         {&staticRenewalRequested, &blockChanged, &objectIdChanged, &flushStaticRequested,
+          &rereadRequested, &clearUnmatchedRequested, &navLightsRequested, &autoRangeRequested,
+          &maxLiveTrimRequested, &destinationRequested})
+        request->store(false);
 }

@@ -18,5 +18,5 @@ extern std::mutex mainLoopPassMutex;
 // Runs until an exit is requested, the window is closed, or a failure ends it.
 void gf_mainLoop();
 
-// The restart's reset of the loop's state.
+// The restart's reset of the loop's state and of the window's requests it serves.
 void gf_resetMainLoopState();

@@ -142,8 +142,7 @@ void lf_startUpSteps()
     if (gf_exitPending())
         return;
     lf_createFolderIfMissing(paths::myRegcodes);
-    scanWorkerLimit = gf_hardwareThreadCount();
-    scanWorkersRunning = 0;
+    gf_resetScanThrottle();
     lf_rescanWhenSavedScanIsGone();
     lf_scanLiveriesAtStartUp(SCAN_LIVERIES.current);
     if (gf_exitPending())

@@ -267,7 +267,6 @@ void gf_resetSimQueues()
     }
     pendingCreates.reserve(usualTraffic);
     addedObjects.reserve(usualTraffic);
-    simRequestsStopped = false;
 }
 
 void gf_requestStaticCg(uint32_t objectId)
@@ -362,6 +361,7 @@ void gf_resetSimLink()
     simHandle = 0;
     userObjectId = 2;
     requestErrorCount = 0;
+    simRequestsStopped = false;
     {
         const std::lock_guard lock(simOutbox.guard);
         pendingCreates.clear();

@@ -106,7 +106,7 @@ void gf_queuePosition(const PositionRecord& position);
 // simulator runs at 50 frames per second or less.
 void gf_handOverPositions();
 void gf_clearPositionLists();
-// Room for the usual traffic and the sending allowed again: before the simulator thread starts.
+// Room for the usual traffic: before the simulator thread starts.
 void gf_resetSimQueues();
 
 // Calls made at once for a new AI object (any thread but the simulator's, under the outbox
@@ -135,6 +135,6 @@ std::optional<PendingCreate> gf_takePendingCreateOfPacket(uint32_t packetId);
 void gf_giveUpStalePendingCreates(std::chrono::steady_clock::time_point now);
 
 // A restart's reset of the simulator link, after the simulator thread has ended: no connection,
-// no flight, the user object and the error count back to their start, every queue and list
-// empty, the user aircraft unknown.
+// no flight, the user object and the error count back to their start and the sending allowed
+// again, every queue and list empty, the user aircraft unknown.
 void gf_resetSimLink();

@@ -327,6 +327,9 @@ void gf_startWorld(SimulatorState& state, const SimulatorSettings& settings)
         throw std::invalid_argument("secondMs and frameRate must be above 0");
     if (state.running)
         gf_stopWorld(state);
+    // A fresh world has seen no call, and no injected failure waits in it.
+    state.calls.clear();
+    state.failures.clear();
     state.settings = settings;
     auto& script = state.settings.script;
     state.conditionalSteps.clear();

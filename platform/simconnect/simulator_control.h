@@ -125,7 +125,8 @@ struct CallRecord {
     std::uint32_t packetId = 0; // 0 when the call was not sent
 };
 
-// Starts the simulator with a fresh world from the settings (a running one is stopped first).
+// Starts the simulator with a fresh world from the settings (a running one is stopped first): no
+// calls recorded, no failures waiting.
 void gf_simulatorStart(const SimulatorSettings& settings);
 // Reads a scenario file (scenario.h) and starts from it; throws std::runtime_error on a bad file.
 void gf_simulatorStartScenario(const std::filesystem::path& scenarioFile);

@@ -3,6 +3,7 @@
 #include "airportdata/airport_file.h"
 #include "airportdata/loaded_airport.h"
 #include "settings/settings_keys.h"
+#include "settings/settings_load.h"
 #include "tests/airportdata/airport_fixture.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,10 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 class AirportFileWriter : public airport_testing::AirportFolders {
 protected:
+    // The settings the learned form keeps start as a start-up loads them from the fresh folder.
     AirportFileWriter()
     {
+        gf_registerAndLoadParameters();
         airport.icao = "EGLL";
         airport.airportName = "London Heathrow";
         airport.publisher = "stock";

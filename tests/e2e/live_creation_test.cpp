@@ -10,6 +10,7 @@
 #include "platform/ui/headless_testing.h"
 #include "settings/settings_keys.h"
 #include "shell/process_start.h"
+#include "tests/support/own_process.h"
 #include "tests/support/test_support.h"
 
 #include <chrono>
@@ -124,6 +125,8 @@ protected:
 
 TEST_F(LiveCreation, AnAirborneAircraftAppearsWithItsLiveryThirtySecondsLaterAndIsStarted)
 {
+    if (!testing_support::inProcessOfItsOwn())
+        return;
     ASSERT_EQ(sender.open(), 0);
     program = std::async(std::launch::async, gf_processStart);
     ASSERT_TRUE(ui::testing::gf_waitUntilRunning(20s));

@@ -7,6 +7,7 @@
 #include "platform/net/udp_socket.h"
 #include "platform/ui/headless_testing.h"
 #include "shell/process_start.h"
+#include "tests/support/own_process.h"
 #include "tests/support/test_support.h"
 
 #include <chrono>
@@ -103,6 +104,8 @@ protected:
 
 TEST_F(ParkAirport, TheDemoAirportUnderTheUserIsLoadedShownAndTakesGroundTraffic)
 {
+    if (!testing_support::inProcessOfItsOwn())
+        return;
     startProgram();
     ASSERT_TRUE(ui::testing::gf_waitUntilRunning(20s));
     ASSERT_TRUE(replayUntilLogged(" new live aircraft ")) << log();
@@ -143,6 +146,8 @@ TEST_F(ParkAirport, TheDemoAirportUnderTheUserIsLoadedShownAndTakesGroundTraffic
 
 TEST_F(ParkAirport, AStoredDestinationIsAnnouncedAndListedAtTheStart)
 {
+    if (!testing_support::inProcessOfItsOwn())
+        return;
     const auto settings = folders.roaming() / "Morvane" / "parameters.xml";
     std::filesystem::create_directories(settings.parent_path());
     writeFile(settings, R"(<?xml version="1.0"?>

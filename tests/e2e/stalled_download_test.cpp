@@ -6,6 +6,7 @@
 #include "settings/settings_keys.h"
 #include "shell/process_start.h"
 #include "tests/support/child_process.h"
+#include "tests/support/own_process.h"
 #include "tests/support/test_support.h"
 
 #include <chrono>
@@ -66,6 +67,8 @@ protected:
 
 TEST_F(StalledDownload, ARestartFromTheWindowGoesOnAndTheCloseButtonEndsTheProgram)
 {
+    if (!testing_support::inProcessOfItsOwn())
+        return;
     auto program = std::async(std::launch::async, gf_processStart);
     ASSERT_TRUE(ui::testing::gf_waitUntilRunning(20s));
     ASSERT_TRUE(waitFor([&] { return versionRequestHeld(); }, 20s)) << log();
@@ -98,6 +101,8 @@ TEST_F(StalledDownload, ARestartFromTheWindowGoesOnAndTheCloseButtonEndsTheProgr
 
 TEST_F(StalledDownload, SigtermEndsTheProgramWithinTenSeconds)
 {
+    if (!testing_support::inProcessOfItsOwn())
+        return;
     ChildProcess program(MORVANE_EXECUTABLE, folders.work());
     ASSERT_TRUE(waitFor([&] { return versionRequestHeld(); }, 20s)) << log();
     program.signal(SIGTERM);

@@ -7,6 +7,7 @@
 #include "platform/ui/headless_testing.h"
 #include "settings/settings_keys.h"
 #include "shell/process_start.h"
+#include "tests/support/own_process.h"
 #include "tests/support/test_support.h"
 
 #include <chrono>
@@ -89,6 +90,8 @@ protected:
 
 TEST_F(WindowUse, ClicksAndTypedValuesReachTheSettingsFileAndTheLog)
 {
+    if (!testing_support::inProcessOfItsOwn())
+        return;
     startProgram();
     ASSERT_TRUE(ui::testing::gf_waitUntilRunning(20s));
     ASSERT_TRUE(waitFor([&] { return logHas("LATERAL_RANGE="); }, 20s));
@@ -128,6 +131,8 @@ TEST_F(WindowUse, ClicksAndTypedValuesReachTheSettingsFileAndTheLog)
 // shows the livery count and switches off the traffic of a category without liveries.
 TEST_F(WindowUse, ASavedScanGivesTheCatalogueAndTheLiveryCount)
 {
+    if (!testing_support::inProcessOfItsOwn())
+        return;
     std::filesystem::create_directories(settingsFile().parent_path());
     testing_support::writeFile(settingsFile(), R"(<?xml version="1.0"?>
 <parameters>

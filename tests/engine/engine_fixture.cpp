@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "refdata/dbase.h"
 #include "refdata/dbase_queries.h"
+#include "settings/settings_load.h"
 
 #include <mutex>
 #include <utility>
@@ -132,6 +133,8 @@ void gf_tickUntil(int32_t tick)
 
 void EngineTest::SetUp()
 {
+    // The settings as a start-up loads them from the fresh folder: whatever a test before changed.
+    gf_registerAndLoadParameters();
     gf_openLog();
     lf_fillDbase();
     simRequestsStopped = true;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -50,13 +51,16 @@ protected:
     testing_support::ProgramFolders folders;
 };
 
-// A junk datagram on a port, sent as fast as the loop goes for the whole time.
+// A junk datagram on a port, sent as fast as the loop goes, then a marker the reader handles
+// visibly: once it has, the reader has taken every datagram of the flood the system kept.
 struct PortFlood {
     const char* label;
     UdpReader& reader;
     void (*body)(int);
     std::function<std::string(uint64_t)> datagram;
-    std::chrono::seconds time;
+    int32_t countedEvery; // the reader counts every datagram, or every second one
+    std::string marker;
+    std::function<bool()> markerHandled;
     std::size_t mostLines; // the log's growth may not exceed this
 };
 
@@ -71,14 +75,33 @@ std::string lf_junkWeather(uint64_t i)
     }
 }
 
+bool lf_lastQueued(std::string_view callsign)
+{
+    const std::lock_guard lock(g_trafficMutex);
+    return !g_trafficQueue.empty() && g_trafficQueue.back().callsign == callsign;
+}
+
+// The log's bound holds for a minute (the throttle's period); a flood far larger than the bound,
+// sent in well under that, shows it as well as one that lasts. The sender keeps only a few
+// datagrams ahead of the reader, so that the system drops none and the reader handles them all.
+constexpr int32_t floodDatagrams = 20000;
+constexpr int32_t aheadOfTheReader = 8;
+
 TEST_F(ReaderFloods, JunkOnAReaderPortAddsOnlyAFewLogLines)
 {
     const PortFlood floods[] = {
         // Four kinds of warning, three lines each a minute.
-        {"weather junk", qnhReader, gf_qnhReaderThread, lf_junkWeather, 10s,
-         4 * LogThrottle::defaultAllowance},
+        {"weather junk", qnhReader, gf_qnhReaderThread, lf_junkWeather, 1, R"({"QNH": 1021})",
+         [] { return currentQnh.load() == 1021; }, 4 * LogThrottle::defaultAllowance},
+        // The reader counts no oversize datagram: a vehicle line, which it counts and drops
+        // without a word, follows each one, so that the sender sees how far the reader is.
         {"oversize traffic datagrams", trafficReader, gf_trafficReaderThread,
-         [](uint64_t i) { return std::string(UdpReader::bufferSize + i % 100, 'x'); }, 3s,
+         [](uint64_t i) {
+             return i % 2 == 0 ? std::string(UdpReader::bufferSize + i % 100, 'x')
+                               : TrafficLine().set(9, "FOLLOW VEH").text();
+         },
+         2,
+         TrafficLine().set(9, "MARK1").text(), [] { return lf_lastQueued("MARK1"); },
          LogThrottle::defaultAllowance},
     };
     for (const PortFlood& flood : floods) {
@@ -89,23 +112,37 @@ TEST_F(ReaderFloods, JunkOnAReaderPortAddsOnlyAFewLogLines)
         ASSERT_TRUE(waitFor([&] { return !gf_logLinesWith(connected).empty(); }));
         const std::size_t linesBefore = readLines("Log.txt").size();
         const auto bytesBefore = std::filesystem::file_size("Log.txt");
+        const int32_t receivedBefore = flood.reader.receivedCount.load();
 
         net::UdpSocket sender;
         ASSERT_EQ(sender.open(), 0);
-        uint64_t sent = 0;
-        const auto until = std::chrono::steady_clock::now() + flood.time;
-        while (std::chrono::steady_clock::now() < until) {
-            if (sender.sendTo(net::loopbackAddress, port, flood.datagram(sent)) == 0)
-                ++sent;
+        const auto taken = [&] { return flood.reader.receivedCount.load() - receivedBefore; };
+        const auto start = std::chrono::steady_clock::now();
+        const auto giveUp = start + 60s;
+        for (int32_t i = 0; i < floodDatagrams && std::chrono::steady_clock::now() < giveUp; ++i) {
+            while (i / flood.countedEvery - taken() >= aheadOfTheReader &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            sender.sendTo(net::loopbackAddress, port, flood.datagram(static_cast<uint64_t>(i)));
         }
+        ASSERT_TRUE(waitFor([&] {
+            sender.sendTo(net::loopbackAddress, port, flood.marker);
+            return flood.markerHandled();
+        }));
+        const auto time = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
         ASSERT_TRUE(reader.stop());
+        const int32_t received = taken();
         const std::size_t lines = readLines("Log.txt").size() - linesBefore;
         const auto bytes = std::filesystem::file_size("Log.txt") - bytesBefore;
-        std::cout << fmt::format("{}: {} datagrams in {} s, the log grew by {} lines ({} bytes)\n",
-                                 flood.label, sent, flood.time.count(), lines, bytes);
-        EXPECT_GT(sent, 1000u);
+        std::cout << fmt::format("{}: {} datagrams in {} ms, {} counted by the reader; the log "
+                                 "grew by {} lines ({} bytes)\n",
+                                 flood.label, floodDatagrams, time.count(), received, lines, bytes);
+        EXPECT_GE(received * flood.countedEvery, floodDatagrams / 2);
         // The reader's own stop line comes on top.
-        EXPECT_LE(lines, flood.mostLines + 1);
+        EXPECT_LE(lines, flood.mostLines + 1) << testing::PrintToString(std::vector<std::string>(
+            readLines("Log.txt").begin() + static_cast<std::ptrdiff_t>(linesBefore),
+            readLines("Log.txt").end()));
         EXPECT_LE(bytes, (flood.mostLines + 1) * (UdpReader::bufferSize + 100));
         gf_resetFeedState();
     }

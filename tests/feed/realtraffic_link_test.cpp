@@ -10,9 +10,11 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "feed/realtraffic_link.h"
@@ -23,6 +25,7 @@
 #include "foundation/log.h"
 #include "foundation/run_control.h"
 #include "foundation/status_line.h"
+#include "foundation/wait_scale.h"
 #include "foundation/window_state.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/udp_socket.h"
@@ -42,6 +45,7 @@ using testing_support::waitFor;
 constexpr UserPose exampleUser{51.47, -0.46, 0.02, 0.1, 1.5, 5.0, 3.0};
 const std::string exampleLine = "Qs121=2000;10000;1.500000;5000;3000;0.898321;-0.008029";
 const std::string proReply = R"({"version":"9.1","level":2})";
+constexpr std::string_view waitingText = "Waiting for RealTraffic to connect to Morvane ...";
 
 uint16_t lf_freeTcpPort()
 {
@@ -181,7 +185,11 @@ protected:
     {
         gf_closeRealTrafficLink();
         gf_closeLog();
+        gf_setWaitScale(1);
     }
+
+    // The version reply's timeout of 5 s at a twentieth.
+    static void shortenFixedWaits() { gf_setWaitScale(0.05); }
 
     // The start of a traffic run up to the handshake, bounded: a wait that does not end within
     // the timeout is ended by closing the link, as the exit worker does.
@@ -245,6 +253,7 @@ TEST_F(RealTrafficLink, HandshakeReadsTheVersionAndLevelOfAWholeReply)
 
 TEST_F(RealTrafficLink, AVersionReplyThatNeverComesWholeGivesTheStandardLevel)
 {
+    shortenFixedWaits();
     rtProfessional = true;
     auto handshake = startHandshake();
     PeerThread peer(port, {"\r\n"});
@@ -276,6 +285,8 @@ TEST_F(RealTrafficLink, ARealTrafficThatLeavesDuringTheHandshakeIsWaitedForAgain
 
 TEST_F(RealTrafficLink, AReplyThatIsNoVersionObjectEndsTheHandshakeWithAnException)
 {
+    // The last reply never comes whole: the handshake waits out the reply's timeout.
+    shortenFixedWaits();
     const std::vector<std::string> replies{"version 9.1\r\n", "[2]", R"({"version":9.1})",
                                            R"({"version":"9.1","level":"2"})", R"({"version":"9.1",)"};
     for (const std::string& reply : replies) {
@@ -449,25 +460,144 @@ TEST_F(RealTrafficLink, TheExitWorkersCloseMeetsTheMainLoopsSendsCleanly)
     EXPECT_FALSE(rtConnected.load());
 }
 
-TEST_F(RealTrafficLink, AWaitForRealTrafficEndsAtTheCloseOrAnExitRequest)
+TEST_F(RealTrafficLink, AWaitForRealTrafficEndsAtAnExitRequest)
 {
-    const std::vector<std::pair<const char*, std::function<void()>>> endings{
-        {"close", [] { gf_closeRealTrafficLink(); }},
-        {"exit request", [] { exitRequested = true; }},
-    };
-    for (const auto& [name, end] : endings) {
-        SCOPED_TRACE(name);
-        exitRequested = false;
-        auto handshake = startHandshake();
-        ASSERT_TRUE(waitFor([] { return lf_statusMessage() == "Waiting for RealTraffic to connect to Morvane ..."; }));
-        end();
-        EXPECT_EQ(handshake.wait_for(2s), std::future_status::ready);
-        EXPECT_FALSE(windowState.rtLampOn.load());
-        EXPECT_FALSE(rtConnected.load());
-        gf_closeRealTrafficLink();
-    }
+    auto handshake = startHandshake();
+    ASSERT_TRUE(waitFor([] { return lf_statusMessage() == waitingText; }));
+    exitRequested = true;
+    EXPECT_EQ(handshake.wait_for(2s), std::future_status::ready);
     exitRequested = false;
+    EXPECT_FALSE(windowState.rtLampOn.load());
+    EXPECT_FALSE(rtConnected.load());
     EXPECT_TRUE(gf_logLinesWith("RealTraffic connected").empty());
+}
+
+// The main-loop thread of a case: makes its step again and again until it goes, counting the
+// steps that ended.
+class MainLoopThread {
+public:
+    explicit MainLoopThread(std::function<void()> step)
+        : thread_([this, step = std::move(step)] {
+              while (!stop_.load()) {
+                  step();
+                  ++steps_;
+              }
+          })
+    {
+    }
+    ~MainLoopThread()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    MainLoopThread(const MainLoopThread&) = delete;
+    MainLoopThread& operator=(const MainLoopThread&) = delete;
+
+    // The step under way ends within the time.
+    bool stepEndsWithin(std::chrono::milliseconds time) const
+    {
+        const int now = steps_.load();
+        return waitFor([&] { return steps_.load() > now; }, time);
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> steps_{0};
+    std::thread thread_;
+};
+
+// A case's RealTraffic (one that answers, or one that stops reading after its reply) and
+// main-loop thread; the thread goes first.
+struct LinkScene {
+    std::optional<PeerThread> peer;
+    net::TcpConnection stalled;
+    std::optional<MainLoopThread> loop;
+};
+
+// What the main-loop thread may be doing with the link when the exit worker closes it: the
+// preparation returns once the thread is at it.
+struct LinkUse {
+    const char* name;
+    std::function<void(LinkScene&, uint16_t port)> prepare;
+    int rounds;
+};
+
+void lf_shakeHands(LinkScene& scene, uint16_t port)
+{
+    auto handshake = std::async(std::launch::async, [] { gf_waitForRealTraffic(); });
+    scene.peer.emplace(port, std::vector<std::string>{proReply});
+    ASSERT_EQ(handshake.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(rtConnected.load());
+}
+
+const LinkUse linkUses[] = {
+    {"waiting for RealTraffic to connect",
+     [](LinkScene& scene, uint16_t) {
+         scene.loop.emplace([] { gf_waitForRealTraffic(); });
+         ASSERT_TRUE(waitFor([] { return lf_statusMessage() == waitingText; }));
+     },
+     5},
+    {"waiting for a version reply that never comes",
+     [](LinkScene& scene, uint16_t port) {
+         scene.loop.emplace([] { gf_waitForRealTraffic(); });
+         scene.peer.emplace(port, std::vector<std::string>{});
+         ASSERT_TRUE(scene.peer->waitForLines(1));
+     },
+     5},
+    {"looking for a RealTraffic that went away, pass after pass",
+     [](LinkScene& scene, uint16_t port) {
+         lf_shakeHands(scene, port);
+         scene.peer->drop();
+         scene.loop.emplace([] { gf_sendUserPosition(); });
+         ASSERT_TRUE(waitFor([] { return !rtConnected.load(); }));
+     },
+     5},
+    {"sending positions to a RealTraffic that reads them",
+     [](LinkScene& scene, uint16_t port) {
+         lf_shakeHands(scene, port);
+         scene.loop.emplace([] { gf_sendUserPosition(); });
+         ASSERT_TRUE(scene.peer->waitForLines(50));
+     },
+     5},
+    // Its buffers fill within seconds; then a send blocks until its timeout.
+    {"sending a position to a RealTraffic that stopped reading",
+     [](LinkScene& scene, uint16_t port) {
+         auto handshake = std::async(std::launch::async, [] { gf_waitForRealTraffic(); });
+         ASSERT_EQ(scene.stalled.connectTo(net::loopbackAddress, port), 0);
+         ASSERT_TRUE(scene.stalled.waitReadable(5s));
+         std::array<char, 64> request{};
+         int error = 0;
+         ASSERT_GT(scene.stalled.receive(std::span(request), error), 0);
+         ASSERT_EQ(scene.stalled.send(proReply), 0);
+         ASSERT_EQ(handshake.wait_for(10s), std::future_status::ready);
+         scene.loop.emplace([] { gf_sendUserPosition(); });
+         ASSERT_TRUE(waitFor([&] { return !scene.loop->stepEndsWithin(100ms); }, 60s));
+         ASSERT_TRUE(rtConnected.load()) << "the blocked send has not given up yet";
+     },
+     1},
+};
+
+// The exit worker's close ends within a second whatever the main-loop thread is doing with the
+// link, and so does that thread's step. Each case runs a few times: a close that only sometimes
+// gets hold of the link shows as one that does not.
+TEST_F(RealTrafficLink, ACloseEndsWithinASecondWhateverTheLinkIsDoing)
+{
+    for (const LinkUse& use : linkUses) {
+        for (int round = 0; round < use.rounds; ++round) {
+            SCOPED_TRACE(fmt::format("{}, round {}", use.name, round));
+            port = lf_freeTcpPort();
+            PORT_NUMBER.assign(std::to_string(port));
+            gf_openRealTrafficServer(PORT_NUMBER.get());
+            LinkScene scene;
+            use.prepare(scene, port);
+            const auto start = std::chrono::steady_clock::now();
+            gf_closeRealTrafficLink();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+            ASSERT_TRUE(scene.loop);
+            EXPECT_TRUE(scene.loop->stepEndsWithin(1s));
+            EXPECT_FALSE(rtConnected.load());
+        }
+    }
 }
 
 TEST_F(RealTrafficLink, ServerSetUpFailuresAreSystemErrors)

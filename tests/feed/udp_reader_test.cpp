@@ -69,13 +69,15 @@ protected:
 
 TEST_F(UdpReaders, QueuesATrafficLineAndIgnoresVehicles)
 {
+    // The feed reset leaves the traffic reader's count alone: counted from here.
+    const int32_t countBefore = trafficReader.receivedCount.load();
     ReaderThread reader(trafficReader, gf_trafficReaderThread, port);
     ASSERT_TRUE(receiving(windowState.trafficLamp));
     EXPECT_EQ(windowState.weatherLamp.load(), FeedLamp::Receiving);
     gf_sendDatagram(port, TrafficLine().set(9, "FOLLOW VEH").text());
     gf_sendDatagram(port, TrafficLine().text());
     ASSERT_TRUE(lf_handled("DLH4AB"));
-    EXPECT_EQ(trafficReader.receivedCount.load(), 2);
+    EXPECT_EQ(trafficReader.receivedCount.load(), countBefore + 2);
     EXPECT_EQ(lf_queued(), 1u);
     EXPECT_EQ(gf_logLinesWith("          Traffic Reader connected").size(), 1u);
 }

@@ -12,12 +12,17 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::waitFor;
 
+// Each test starts from the throttle as a start-up sets it.
+class ScanThrottle : public ::testing::Test {
+protected:
+    ScanThrottle() { gf_resetScanThrottle(); }
+};
+
 // Fills the four slots, then lets a driver thread wait for a fifth; release frees one slot.
 template <typename Release>
 void expectFifthWorkerWaitsForRelease(Release release)
 {
     scanWorkerLimit = 4;
-    scanWorkersRunning = 0;
     for (int worker = 0; worker < 4; ++worker) {
         gf_waitForWorkerSlot();
         ++scanWorkersRunning;
@@ -36,17 +41,17 @@ void expectFifthWorkerWaitsForRelease(Release release)
     driver.join();
 }
 
-TEST(ScanThrottle, AFifthWorkerStartsOnlyAfterOneOfFourHasEnded)
+TEST_F(ScanThrottle, AFifthWorkerStartsOnlyAfterOneOfFourHasEnded)
 {
     expectFifthWorkerWaitsForRelease([] { std::thread([] { gf_workerDone(); }).join(); });
 }
 
-TEST(ScanThrottle, ADecrementWithoutTheDoneCallIsSeenToo)
+TEST_F(ScanThrottle, ADecrementWithoutTheDoneCallIsSeenToo)
 {
     expectFifthWorkerWaitsForRelease([] { --scanWorkersRunning; });
 }
 
-TEST(ScanThrottle, TheLimitIsTheHardwareThreadsAtLeastOne)
+TEST_F(ScanThrottle, TheLimitIsTheHardwareThreadsAtLeastOne)
 {
     EXPECT_GE(gf_hardwareThreadCount(), 1);
     EXPECT_EQ(scanWorkerLimit, gf_hardwareThreadCount());

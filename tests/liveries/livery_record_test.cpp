@@ -24,7 +24,13 @@ Livery lf_livery(std::string airline, std::string type, std::string title,
                   std::move(atcId), false);
 }
 
-TEST(LiveryRecord, ATitleTakenBeforeGivesAnEmptyRecord)
+// The titles taken are the scan's: each test starts as a scan does, from its reset.
+class LiveryRecord : public ::testing::Test {
+protected:
+    LiveryRecord() { gf_resetScanState(); }
+};
+
+TEST_F(LiveryRecord, ATitleTakenBeforeGivesAnEmptyRecord)
 {
     const Livery first(3, "KLM", "B738", true, "KLM 737", "PH-BXA", true);
     EXPECT_EQ(first.airline, "KLM");
@@ -44,7 +50,7 @@ TEST(LiveryRecord, ATitleTakenBeforeGivesAnEmptyRecord)
     EXPECT_EQ(unchecked.airline, "TRA") << "without the check the title may repeat";
 }
 
-TEST(LiveryRecord, EqualityIgnoresTheFolderAndOrderIgnoresCargo)
+TEST_F(LiveryRecord, EqualityIgnoresTheFolderAndOrderIgnoresCargo)
 {
     EXPECT_EQ(lf_livery("KLM", "B738", "T", "", false, 1),
               lf_livery("KLM", "B738", "T", "", false, 4));
@@ -66,7 +72,7 @@ TEST(LiveryRecord, EqualityIgnoresTheFolderAndOrderIgnoresCargo)
     EXPECT_THAT(titles, ElementsAre("X", "Y", "Z", "A", "B"));
 }
 
-TEST(LiveryRecord, KeyValueIsTheTrimmedValueOfAWholeLineMatch)
+TEST_F(LiveryRecord, KeyValueIsTheTrimmedValueOfAWholeLineMatch)
 {
     const std::regex title = gf_keyPattern(R"(\s*(title)\s*=\s*(.*\S)\s*)");
     EXPECT_EQ(gf_keyValue("  TiTle =  \"KLM 737\"   ", title), "\"KLM 737\"");
@@ -77,6 +83,7 @@ TEST(LiveryRecord, KeyValueIsTheTrimmedValueOfAWholeLineMatch)
 
 TEST(ScanState, TheResetEmptiesEverythingButTheScannedLiveries)
 {
+    gf_resetScanState();
     scannedLiveries = {lf_livery("KLM", "B738", "KLM 737")};
     usedTitles.insert("KLM 737");
     dontUseTitles = {"Old livery"};

@@ -30,6 +30,7 @@
 #include "refdata/airport_directory.h"
 #include "refdata/dbase.h"
 #include "settings/settings_keys.h"
+#include "settings/settings_load.h"
 #include "simlink/received_data.h"
 #include "tests/airportdata/airport_fixture.h"
 #include "tests/support/test_support.h"
@@ -154,6 +155,8 @@ protected:
     {
         for (const auto& folder : {paths::myThirdparty, paths::mySimaddon})
             std::filesystem::create_directories(folder);
+        // The settings as a start-up loads them from the fresh folder.
+        gf_registerAndLoadParameters();
         gf_openLog();
         airportDirectory.airports = {{"EDDF", "FRA", 50.0333, 8.5706, 364},
                                      {"EGLL", "LHR", 51.4775, -0.4614, 83},

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -151,18 +152,26 @@ TEST_F(FltkWindow, CloseRequestsReachTheHandlerAndOnlyQuitEndsTheLoop)
     EXPECT_FALSE(ui::gf_mainWindowExists());
 }
 
-TEST(FltkWindowWithoutServer, IsRefusedInsteadOfEndingTheProcess)
+// FLTK keeps the display connection a window opened for the life of the process, and an earlier
+// test's server is gone by now: the refusal is checked in a process of its own, where no display
+// was ever opened.
+TEST(FltkWindowWithoutServerDeathTest, IsRefusedInsteadOfEndingTheProcess)
 {
-    // A display number whose socket does not exist: no server listens there.
-    int number = 900;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
-        ++number;
-    setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
-    setenv("MORVANE_UI", "fltk", 1);
-    RecordingHandler handler;
-    EXPECT_FALSE(ui::gf_createMainWindow({"Morvane", 120, 80}, handler));
-    EXPECT_FALSE(ui::gf_mainWindowExists());
-    EXPECT_TRUE(handler.events().empty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto createWithoutServer = [] {
+        // A display number whose socket does not exist: no server listens there.
+        int number = 900;
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+            ++number;
+        setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        setenv("MORVANE_UI", "fltk", 1);
+        RecordingHandler handler;
+        const bool created = ui::gf_createMainWindow({"Morvane", 120, 80}, handler);
+        const bool refused = !created && !ui::gf_mainWindowExists() && handler.events().empty();
+        std::fprintf(stderr, refused ? "refused\n" : "created\n");
+        std::exit(refused ? 0 : 1);
+    };
+    EXPECT_EXIT(createWithoutServer(), testing::ExitedWithCode(0), "refused");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -301,6 +302,8 @@ struct SelectionCase {
     const char* display;
     ui::Backend expected;
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
 
 class BackendSelection : public ::testing::TestWithParam<SelectionCase> {};
 

@@ -20,8 +20,10 @@ using ::testing::Not;
 
 class AirportDirectoryTest : public ::testing::Test {
 protected:
+    // The directory is read once per process: each test is a process's first read.
     AirportDirectoryTest()
     {
+        airportDirectory = AirportDirectory{};
         std::filesystem::create_directories("input");
         gf_openLog();
     }

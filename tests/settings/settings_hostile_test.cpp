@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <string>
 
 #include <fmt/format.h>
@@ -71,6 +72,8 @@ const HostileFile hostileFiles[] = {
      4096},
 };
 
+void PrintTo(const HostileFile& file, std::ostream* out) { *out << file.label; }
+
 class HostileSettingsFile : public SettingsFixture,
                             public ::testing::WithParamInterface<HostileFile> {};
 
@@ -110,7 +113,9 @@ TEST_P(HostileSettingsFile, LoadsAndSavesWithinBounds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileSettingsFile, ::testing::ValuesIn(hostileFiles),
-                         [](const auto& info) { return fmt::format("Case{}", info.index); });
+                         [](const auto& info) {
+                             return testing_support::caseName(info.param.label);
+                         });
 
 using SettingsFileBounds = SettingsFixture;
 

@@ -12,9 +12,17 @@
 
 namespace {
 
-TEST(MainLoop, NoTrafficTickRunsOnceAnExitIsRequested)
-{
+// The test stands in for the exit worker: it raises the exit request, and answers it at the end
+// as the end of a restart's preparation does.
+class MainLoop : public ::testing::Test {
+protected:
+    ~MainLoop() override { exitRequested = false; }
+
     testing_support::ProgramFolders folders;
+};
+
+TEST_F(MainLoop, NoTrafficTickRunsOnceAnExitIsRequested)
+{
     flightRunning = true;
     exitRequested = true;
     const int32_t ticks = g_trafficTick.load();

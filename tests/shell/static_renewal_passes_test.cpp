@@ -59,11 +59,10 @@ protected:
     }
     ~StaticRenewalPasses() override
     {
+        // The exit request ends the loop; answered again as the end of a restart does.
         exitRequested = true;
         loop.join();
-        parkingActive = false;
-        g_keptStatics.clear();
-        g_staticRemovals.clear();
+        exitRequested = false;
     }
 
     // The second ticks up to the count: the counter stands one before it, then one tick.

@@ -187,8 +187,8 @@ TEST_F(SimClientTest, IdentificationByFamilyAndSetting)
         MSFS_2020.current = c.msfs2020;
         auto settings = lf_settings(c.family);
         settings.applicationName = c.applicationName;
-        const int closes = lf_countCalls("SimConnect_Close");
         gf_simulatorStart(settings);
+        const int closes = lf_countCalls("SimConnect_Close");
         gf_startSimThread();
         ASSERT_TRUE(waitFor([] { return !lf_simText().empty() || !lf_error().empty(); }));
         EXPECT_EQ(lf_simText(), c.simText);
@@ -208,8 +208,11 @@ TEST_F(SimClientTest, IdentificationByFamilyAndSetting)
 TEST_F(SimClientTest, WaitsOnceASecondForTheSimulatorAndEndsOnAnExit)
 {
     gf_simulatorStop();
+    // The stand-in keeps the calls of earlier tests of the process.
+    const int opens = lf_countCalls("SimConnect_Open");
+    const int closes = lf_countCalls("SimConnect_Close");
     gf_startSimThread();
-    ASSERT_TRUE(waitFor([] { return lf_countCalls("SimConnect_Open") >= 2; }, 5s));
+    ASSERT_TRUE(waitFor([opens] { return lf_countCalls("SimConnect_Open") >= opens + 2; }, 5s));
     EXPECT_EQ(lf_message(), "Waiting for MSFS 2020 ...");
     EXPECT_EQ(logCount("Waiting for MSFS 2020 ..."), 1);
     EXPECT_FALSE(windowState.simConnected.load());
@@ -219,7 +222,11 @@ TEST_F(SimClientTest, WaitsOnceASecondForTheSimulatorAndEndsOnAnExit)
     ASSERT_TRUE(waitFor([] { return workerCount.load() == 0; }, 5s));
     // The exit's fixed waits are 1.5 s.
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
-    EXPECT_EQ(lf_countCalls("SimConnect_Close"), 0) << "never connected";
+    EXPECT_EQ(lf_countCalls("SimConnect_Close"), closes) << "never connected";
+    gf_joinExitWorker();
+    // The final exit ended the program; the next test starts as a new process would.
+    exitRequested = false;
+    restarting = false;
 }
 
 TEST_F(SimClientTest, SecondTickComesAtTheSimulatorsPaceAndGroundInfoNeedsAPosition)

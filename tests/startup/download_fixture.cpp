@@ -1,7 +1,9 @@
 #include "tests/startup/download_fixture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -11,6 +13,7 @@
 
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "startup/downloads.h"
 
 namespace fs = std::filesystem;
 
@@ -95,10 +98,14 @@ DownloadFixture::DownloadFixture()
     setenv("MORVANE_DOWNLOAD_BASE", server_->base().c_str(), 1);
 }
 
+// The bounds and timeouts a test shortened go back to the program's own.
 DownloadFixture::~DownloadFixture()
 {
     gf_closeLog();
     unsetenv("MORVANE_DOWNLOAD_BASE");
+    gf_setDownloadTimeouts(defaultDownloadTimeouts);
+    for (std::size_t kind = 0; kind < std::size(transferBoundsTable); ++kind)
+        gf_setTransferBounds(static_cast<Transfer>(kind), transferBoundsTable[kind]);
 }
 
 fs::path DownloadFixture::downloads() const { return folders_.root() / "served" / "downloads"; }

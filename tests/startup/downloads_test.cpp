@@ -264,7 +264,7 @@ TEST(DownloadBase, FileAddressOfTheServerFolderDownloads)
 TEST(DownloadBase, AirportArchiveFolderFollowsTheFamily)
 {
     testing_support::ProgramFolders folders;
-    setenv("MORVANE_DOWNLOAD_BASE", "https://example.org", 1);
+    const testing_support::ScopedEnvironment base("MORVANE_DOWNLOAD_BASE", "https://example.org");
     struct Case {
         bool msfs2020;
         bool use2020Folder;

@@ -114,8 +114,13 @@ public:
 
 class StartUpConfiguration : public ::testing::Test {
 protected:
+    // Each test is the first start of a process: the database and the airport directory, read
+    // once per process, are not read yet.
     StartUpConfiguration()
     {
+        dbase = Dbase{};
+        dbaseRead = false;
+        airportDirectory = AirportDirectory{};
         setenv("MORVANE_UI", "headless", 1);
         testing_support::copyReadyWorkingFolder(folders_.work());
         fs::create_directories(paths::appDataFolder());
@@ -132,8 +137,10 @@ protected:
             ui::gf_setText(control->controlId, "7");
     }
 
+    // The tests stand in for the exit worker when they make a start a restart.
     ~StartUpConfiguration() override
     {
+        restarting = false;
         ui::gf_quit(0);
         windowThread_.join();
         gf_closeLog();
@@ -425,7 +432,7 @@ TEST_F(StartUpConfiguration, AnExitDuringTheUpdateCheckEndsItAfterTheCheck)
     using namespace std::chrono_literals;
     installSimulator();
     const SilentServer silent;
-    setenv("MORVANE_DOWNLOAD_BASE", silent.base().c_str(), 1);
+    const testing_support::ScopedEnvironment base("MORVANE_DOWNLOAD_BASE", silent.base());
     std::thread configuration([] { EXPECT_NO_THROW(gf_startUpConfiguration()); });
     ASSERT_TRUE(testing_support::waitFor([] { return logCount("LATERAL_RANGE=40") == 1; }));
     std::this_thread::sleep_for(300ms);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,6 +207,8 @@ const ArchiveCase archiveCases[] = {
      "install_new_version.exe of setup_Morvane_d_v10.9.0.zip is larger than 4194304 bytes"},
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* out) { *out << c.label; }
+
 class ArchiveBombs : public HostileDownloads, public ::testing::WithParamInterface<ArchiveCase> {
 protected:
     void SetUp() override
@@ -266,6 +269,8 @@ TEST_P(ArchiveBombs, AreRefusedAndLeaveNothingLargeBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBombs, ::testing::ValuesIn(archiveCases),
-                         [](const auto& info) { return fmt::format("Case{}", info.index); });
+                         [](const auto& info) {
+                             return testing_support::caseName(info.param.label);
+                         });
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "liveries/community_maker.h"
 #include "liveries/saved_scan_maker.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace testing_support {
 
@@ -32,26 +34,78 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-ProgramFolders::ProgramFolders()
-    : work_(root_.path() / "work"), roaming_(root_.path() / "roaming"),
-      local_(root_.path() / "local"), previousWorkingFolder_(std::filesystem::current_path())
+namespace {
+
+// The folder all ProgramFolders of this process live in, removed when the process ends.
+const std::filesystem::path& lf_processRoot()
 {
+    static const TempFolder root;
+    return root.path();
+}
+
+bool g_programFoldersAlive = false;
+
+// Removes everything inside the folder; the folder stays.
+void lf_empty(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove_all(entry.path());
+}
+
+} // namespace
+
+ProgramFolders::ProgramFolders()
+    : root_(lf_processRoot()), work_(root_ / "work"), roaming_(root_ / "roaming"),
+      local_(root_ / "local"), previousWorkingFolder_(std::filesystem::current_path())
+{
+    if (g_programFoldersAlive)
+        throw std::logic_error("a test's program folders while another's live");
+    lf_empty(root_);
     std::filesystem::create_directories(work_ / "docs");
     std::filesystem::create_directories(work_ / "input");
     std::filesystem::create_directories(roaming_);
     std::filesystem::create_directories(local_);
-    std::filesystem::create_directories(root_.path() / "run");
+    std::filesystem::create_directories(root_ / "run");
     setenv("XDG_CONFIG_HOME", roaming_.c_str(), 1);
     setenv("XDG_DATA_HOME", local_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_.path() / "run").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
     std::filesystem::current_path(work_);
+    g_programFoldersAlive = true;
 }
 
 ProgramFolders::~ProgramFolders()
 {
+    g_programFoldersAlive = false;
     std::error_code ignored;
     std::filesystem::current_path(previousWorkingFolder_, ignored);
+    // A test that made a file unreadable or a folder unwritable leaves it to the next emptying.
+    try {
+        lf_empty(root_);
+    } catch (const std::filesystem::filesystem_error&) {
+    }
 }
+
+namespace {
+
+void lf_setEnvironment(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+} // namespace
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name))
+{
+    if (const char* previous = std::getenv(name_.c_str()))
+        previous_ = previous;
+    lf_setEnvironment(name_, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { lf_setEnvironment(name_, previous_); }
 
 // An AI-traffic package with a livery of every traffic category, so that a scan of the
 // installation switches none of them off.
@@ -82,6 +136,22 @@ std::filesystem::path installFakeSimulator(const ProgramFolders& folders,
     std::filesystem::create_directories(cfg.parent_path());
     writeFile(cfg, "InstalledPackagesPath \"" + packages.string() + "\"\r\n");
     return packages;
+}
+
+std::string caseName(std::string_view label)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char c : label) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!std::isalnum(byte)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(byte)) : c;
+        wordStart = false;
+    }
+    return name;
 }
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
